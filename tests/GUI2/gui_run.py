@@ -249,6 +249,15 @@ try:
         profile(prof, src=src, dest=dest)
         run(prof)
         check_workbook(dest, 6)
+    elif scenario == "pagekeys":
+        # Pages 1 and 3 with tables on, and the tables stay on for later sessions.
+        run()
+        check_workbook(dest, 2)
+        if b" graph_tab=1\n" not in settings_text():
+            fail("graph_tab not saved as 1: %r" % settings_text())
+    elif scenario == "retry":
+        run()
+        check_workbook(dest, 2)
     elif scenario in ("warning", "refuse"):
         run()
     elif scenario == "internal":
