@@ -58,7 +58,8 @@ bool convertor_job::store_profile_file(const std::string& path) {
 }
 
 // The stop flag is never cleared here: a cancel that comes before the worker
-// has started must still stop it. One conversion per run of the wizard.
+// has started must still stop it. Only a failed run is followed by another
+// (Back from the finish page), never a stopped one.
 void convertor_job::run() { conv_.run(); }
 
 void convertor_job::request_stop() { conv_.request_stop(); }
