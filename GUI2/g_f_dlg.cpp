@@ -3,6 +3,7 @@
 #include "TK/tk_except.h"
 #include "TK/tk_utils.h"
 #include "platform/plat_files.h"
+#include "platform/plat_shell.h"
 
 wiz_filter wiz_pdf_filter() { return {{"PDF Files (.pdf)", "*.pdf"}, {"All Files (*.*)", "*.*"}}; }
 
@@ -27,11 +28,13 @@ std::string wiz_dialog_pattern(const std::string& pattern) {
 file_dialog::file_dialog(const wiz_filter& filter, const std::string& title, const std::string& initial_path) {
     request_.title = title;
     request_.filters = filter;
-    // An empty field starts in the program's own folder with an empty name.
+    // An empty field starts in the user's documents with an empty name (the
+    // program's own folder holds nothing of the user's).
     std::string drive, folder, name, ext;
-    plat_split_path(tk_full_path(initial_path.empty() ? plat_program_path() : initial_path), drive, folder, name, ext);
+    plat_split_path(tk_full_path(initial_path.empty() ? plat_documents_folder() + "/" : initial_path), drive, folder,
+                    name, ext);
     request_.folder = drive + folder;
-    request_.name = initial_path.empty() ? std::string() : name;
+    request_.name = name;
 }
 
 file_dialog::~file_dialog() = default;

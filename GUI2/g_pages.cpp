@@ -155,25 +155,38 @@ void sel_file_page::on_source_left() {
 
 void sel_file_page::on_checkbox() {
     tk_log::write(1, "sel_file_page::on_checkbox(%d)", static_cast<int>(id_use_password));
-    // The focus stays on the box: Tab then goes to the password field. Moved
-    // into the field, the next Tab would land in the destination, and a
-    // password typed there would be shown in clear and saved.
-    ui().enable_ctrl(id(), id_password, invert_chbox(id_use_password));
+    const bool on = invert_chbox(id_use_password);
+    enable_ctrl(id_password, on);
+    // Ticked, by mouse or key, the box is there to type the password next.
+    if (on) ui().focus_ctrl(id(), id_password);
+}
+
+std::string sel_file_page::browse_start(int field) {
+    // An empty field: the folder of the last choice, else the user's documents.
+    const std::string text = read_text(field);
+    return text.empty() ? last_folder_ : text;
+}
+
+void sel_file_page::chosen(int field, const std::string& path) {
+    ui().set_text(id(), field, path);
+    std::string drive, folder, name, ext;
+    plat_split_path(path, drive, folder, name, ext);
+    last_folder_ = drive + folder;
 }
 
 void sel_file_page::on_browse_src() {
-    open_file_dialog dlg(wiz_pdf_filter(), "Select PDF document to convert", read_text(id_source));
+    open_file_dialog dlg(wiz_pdf_filter(), "Select PDF document to convert", browse_start(id_source));
     if (!dlg.show()) return;
-    ui().set_text(id(), id_source, dlg.get_file_name());
+    chosen(id_source, dlg.get_file_name());
     // Only a proposed destination follows the source; a chosen one stays.
     const std::string dest = read_text(id_dest);
     if (dest.empty() || dest == proposed_dest_) make_dest(dlg.get_file_name());
 }
 
 void sel_file_page::on_browse_dest() {
-    save_file_dialog dlg(wiz_xls_filter(), "Select the destination file", read_text(id_dest), "xls");
+    save_file_dialog dlg(wiz_xls_filter(), "Select the destination file", browse_start(id_dest), "xls");
     if (!dlg.show()) return;
-    ui().set_text(id(), id_dest, dlg.get_file_name());
+    chosen(id_dest, dlg.get_file_name());
     proposed_dest_.clear();  // chosen by the user
 }
 
@@ -222,12 +235,15 @@ int sel_file_page::on_next() {
     wiz_job& job = wiz_job::instance();
     const std::string source = job.source();
     const std::string dest = job.destination();
+    // The focus goes back to the empty field, where the name is to be typed.
     if (source.empty()) {
         wizard_shell::message("You should enter source file name");
+        ui().focus_ctrl(id(), id_source);
         return -1;
     }
     if (dest.empty()) {
         wizard_shell::message("You should enter destination file name");
+        ui().focus_ctrl(id(), id_dest);
         return -1;
     }
     if (const char* problem = tk_source_problem(source)) {
@@ -331,8 +347,15 @@ progress_page::~progress_page() { stop_worker(); }
 bool progress_page::page_init() {
     ui().set_buttons(0);
     ui().set_progress(id(), id_bar, 0);
-    if (state_.load() != idle) return true;  // one conversion per run of the wizard
-    wiz_job::instance();  // required before a worker starts
+    wiz_job& job = wiz_job::instance();  // required before a worker starts
+    // Back from the finish page after a failed run: the settings were
+    // mended, and the run starts anew with an empty error list.
+    if (state_.load() == finished && !job.succeeded() && !job.stopped()) {
+        if (worker_.joinable()) worker_.join();
+        wizard_shell::instance().clear_errors();
+        state_ = idle;
+    }
+    if (state_.load() != idle) return true;
     state_ = running;
     worker_ = std::thread(&progress_page::worker_entry, this);
     // The timer belongs to the interface thread, so it is started here.
@@ -447,6 +470,11 @@ bool gui_finish_page_ex::page_init() {
     // Abort on a warning stopped the run: no failure of its own.
     const bool stopped = !written && job.stopped();
     ui().set_text(id(), id_title, written ? title_done : stopped ? title_stopped : title_failed);
+    // After a failed run Back leads to the settings, where a typo in the page
+    // list is mended without typing the password again (a quick launch has
+    // no settings page).
+    can_go_back_ = !written && !stopped && has_page(wiz_settings_id);
+    if (can_go_back_) ui().set_buttons(wizb_back | wizb_finish);
 
     tk_log::write(2, "gui_finish_page::page_init");
     shell.enable_button(wiz_id_cancel, false);
@@ -454,6 +482,7 @@ bool gui_finish_page_ex::page_init() {
     if (!failed) {
         tk_log::write(2, "Display success-message");
         ui().set_text(id(), id_text, success_);
+        ui().show_ctrl(id(), id_errors, false);  // the list of an earlier, failed run
         return true;
     }
     tk_log::write(2, "Display errors");
@@ -498,6 +527,20 @@ bool gui_finish_page_ex::on_finish() {
     // Only a workbook that is there: a failed run may have written none.
     if (job.succeeded() && plat_file_can_open(path, false)) ui().open_document(path);
     return true;
+}
+
+int gui_finish_page_ex::on_back() {
+    if (!can_go_back_) return -1;
+    wizard_shell& shell = wizard_shell::instance();
+    shell.enable_button(wiz_id_cancel, true);
+    shell.enable_button(wiz_id_help, true);
+    return wiz_settings_id;
+}
+
+bool gui_finish_page_ex::has_page(int page_id) {
+    for (const wizard_page* page : wizard_shell::instance().pages())
+        if (page->id() == page_id) return true;
+    return false;
 }
 
 bool gui_finish_page_ex::on_cancel() {

@@ -65,6 +65,12 @@ private:
     void on_checkbox();
     void on_browse_src();
     void on_browse_dest();
+    // Where a file dialog starts: the field's path, or for an empty field the
+    // folder of the last choice (empty: the user's documents).
+    std::string browse_start(int field);
+    // A path chosen in a file dialog into the field.
+    void chosen(int field, const std::string& path);
+    std::string last_folder_;
     std::string proposed_for_;   // the source text of the last proposal (or as loaded)
     std::string proposed_dest_;  // the last proposal (or as loaded); empty once one was chosen
     std::string stored_dest_;    // the destination this page handed to the job last
@@ -118,6 +124,8 @@ public:
     void set_profile_ext(const std::string& ext) { profile_ext_ = ext; }
     bool page_init() override;
     bool on_finish() override;
+    // After a failed run: back to the settings page (-1 otherwise).
+    int on_back() override;
     // The close box: as Finish.
     bool on_cancel() override;
     void on_command(int ctrl, wiz_notify code) override;
@@ -127,7 +135,9 @@ public:
 
 private:
     void on_eb_focus();
+    static bool has_page(int page_id);
     bool first_focus_ = true;
+    bool can_go_back_ = false;
     std::string success_;
     std::string errors_text_;
     std::string hint_;

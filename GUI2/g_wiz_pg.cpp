@@ -37,8 +37,9 @@ bool wizard_page::on_cancel() {
 
 void wizard_page::enable_ctrl(int ctrl, bool enable) {
     tk_log::write(1, "wizard_page::enable_ctrl(%d=%d)", ctrl, enable ? 1 : 0);
+    // The focus stays where the user has it: moved into a field the user did
+    // not choose, the Tab meant to reach that field would pass on beyond it.
     ui().enable_ctrl(id_, ctrl, enable);
-    if (enable) ui().focus_ctrl(id_, ctrl);
 }
 
 bool wizard_page::invert_chbox(int ctrl) {

@@ -45,7 +45,7 @@ public:
 protected:
     void add_ctrl(int id, wiz_ctrl_kind kind, int x, int y, int w, int h, const std::string& text = std::string(),
                   bool hidden = false);
-    // Enables or disables a control; an enabled one gets the focus.
+    // Enables or disables a control; the focus does not move.
     void enable_ctrl(int ctrl, bool enable);
     // The page's check boxes are plain ones: every click toggles here.
     bool invert_chbox(int ctrl);

@@ -147,3 +147,8 @@ std::vector<std::string> wizard_shell::errors() const {
     std::lock_guard<std::mutex> lock(errors_mutex_);
     return errors_;
 }
+
+void wizard_shell::clear_errors() {
+    std::lock_guard<std::mutex> lock(errors_mutex_);
+    errors_.clear();
+}

@@ -73,6 +73,8 @@ public:
     // text was listed.
     bool add_error(const std::string& text);
     std::vector<std::string> errors() const;
+    // A new run starts with an empty list.
+    void clear_errors();
 
 private:
     static void show_box(bool is_error, const std::string& text);

@@ -44,7 +44,7 @@ void convertor_job::check_source(const std::string& path, const std::string& pas
 }
 
 // Whatever would stop the final write is found on the file page, not after the conversion.
-void convertor_job::check_destination(const std::string& path) { common_check_dest(path, conv_.source); }
+void convertor_job::check_destination(const std::string& path) { conv_.check_destination(path); }
 
 bool convertor_job::load_profile_file(const std::string& path) {
     tk_profile profile;
@@ -58,7 +58,8 @@ bool convertor_job::store_profile_file(const std::string& path) {
 }
 
 // The stop flag is never cleared here: a cancel that comes before the worker
-// has started must still stop it. One conversion per run of the wizard.
+// has started must still stop it. Only a failed run is followed by another
+// (Back from the finish page), never a stopped one.
 void convertor_job::run() { conv_.run(); }
 
 void convertor_job::request_stop() { conv_.request_stop(); }
@@ -69,6 +70,38 @@ long convertor_job::page_count() const { return conv_.page_count.load(); }
 double convertor_job::get_percent() const { return conv_.get_percent(); }
 bool convertor_job::succeeded() const { return conv_.succeeded(); }
 bool convertor_job::stopped() const { return conv_.stop_requested(); }
+
+// ------------------------------------------------------------ quick launch
+
+// A quick launch converts only what its own profile names: a file that is no
+// settings file, or one without a source, must not convert the source of the
+// saved settings; without a destination it writes beside the source, never
+// into the saved destination (another document's workbook).
+void start_quick_launch(xelvio_convertor& conv, const std::string& path) {
+    tk_profile profile;
+    conv.read_settings_file(profile, path);
+    const std::string section = tk_text(tk_txt_generic_section);
+    if (profile.get_value(section, tk_text(tk_txt_key_src)).empty())
+        throw tk_exception(tk_text(tk_txt_no_source), tk_level_error);
+    // Checked before anything is taken: a bad page list changes nothing.
+    conv.load_profile(profile);
+    conv.password_hint = "Please give it as password=... in the profile.";
+    // Relative names are taken in the folder the wizard was started from, as
+    // the console program takes them, and kept in full: the saved settings
+    // are used from elsewhere.
+    conv.source = tk_full_path(conv.source);
+    if (profile.get_value(section, tk_text(tk_txt_key_dest)).empty())
+        conv.destination = tk_default_destination(conv.source);
+    else
+        conv.destination = tk_full_path(conv.destination);
+    conv.check_destination(conv.destination);
+}
+
+quick_launch_settings::~quick_launch_settings() {
+    // Only a converted profile is worth keeping: a failed one would open the
+    // next session on settings nobody chose there.
+    if (quick_ && !conv_.succeeded()) conv_.keep_saved_settings();
+}
 
 // ------------------------------------------------------------ start-up
 
@@ -101,25 +134,6 @@ struct window_teardown {
     }
 };
 
-// A quick launch converts only what its own profile names: a file that is no
-// settings file, or one without a source, must not convert the source of the
-// saved settings; without a destination it writes beside the source, never
-// into the saved destination (another document's workbook). Throws when the
-// conversion cannot start.
-void start_quick_launch(xelvio_convertor& conv, const std::string& path) {
-    tk_profile profile;
-    conv.read_settings_file(profile, path);
-    const std::string section = tk_text(tk_txt_generic_section);
-    if (profile.get_value(section, tk_text(tk_txt_key_src)).empty())
-        throw tk_exception(tk_text(tk_txt_no_source), tk_level_error);
-    // Checked before anything is taken: a bad page list changes nothing.
-    conv.load_profile(profile);
-    conv.password_hint = "Please give it as password=... in the profile.";
-    if (profile.get_value(section, tk_text(tk_txt_key_dest)).empty())
-        conv.destination = tk_default_destination(conv.source);
-    common_check_dest(conv.destination, conv.source);
-}
-
 int run_wizard(wx_ui& ui, int argc, char** argv) {
     xelvio_convertor conv(true);
     convertor_job job(conv);
@@ -130,15 +144,10 @@ int run_wizard(wx_ui& ui, int argc, char** argv) {
         command_line += argv[i];
     }
     const bool quick = !command_line.empty();
+    quick_launch_settings keep(conv, quick);
     if (quick) {
         tk_log::write(2, "QUICK LAUNCH: profile=%s", command_line.c_str());
-        try {
-            start_quick_launch(conv, command_line);
-        } catch (...) {
-            // Nothing converted, and the saved settings stay as they were.
-            conv.keep_saved_settings();
-            throw;
-        }
+        start_quick_launch(conv, command_line);
     }
 
     char title[64];

@@ -49,6 +49,25 @@ private:
     xelvio_convertor& conv_;
 };
 
+// A quick launch (tabwiz PROFILE): the profile's settings into the converter,
+// its relative paths made full. Throws when the conversion cannot start (no
+// settings file, no source, a bad page list or destination).
+void start_quick_launch(xelvio_convertor& conv, const std::string& path);
+
+// Lives as long as the wizard's run: a quick launch that did not convert
+// leaves the saved settings as they were.
+class quick_launch_settings {
+public:
+    quick_launch_settings(xelvio_convertor& conv, bool quick) : conv_(conv), quick_(quick) {}
+    ~quick_launch_settings();
+    quick_launch_settings(const quick_launch_settings&) = delete;
+    quick_launch_settings& operator=(const quick_launch_settings&) = delete;
+
+private:
+    xelvio_convertor& conv_;
+    bool quick_;
+};
+
 // For the tests: called once the wizard window exists, before it runs.
 extern std::function<void(wx_wizard&)> tabwiz_on_created;
 

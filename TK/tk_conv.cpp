@@ -8,6 +8,7 @@
 #include "TK/tk_prof.h"
 #include "TK/tk_texts.h"
 #include "TK/tk_utils.h"
+#include "platform/plat_files.h"
 
 tk_thread_functor::~tk_thread_functor() = default;
 
@@ -101,6 +102,19 @@ void tk_converter::read_settings_file(tk_profile& profile, const std::string& pa
         for (const std::string& key : profile_keys())
             if (!profile.get_value(section, key).empty()) return;
     throw tk_exception(tk_text(tk_txt_profile_no_section, path), tk_level_error);
+}
+
+void tk_converter::check_destination(const std::string& destination) const {
+    common_check_dest(destination, source);
+    // Only a regular file is there to look at now: anything else was refused above.
+    if (plat_reading_kind(destination) != plat_path_kind::regular) return;
+    tk_profile profile;
+    try {
+        read_settings_file(profile, destination);
+    } catch (const tk_exception&) {
+        return;  // no settings file
+    }
+    throw tk_exception(common_dest_messages[dest_msg_is_profile], tk_level_error);
 }
 
 bool tk_converter::store_profile(tk_profile& profile) {

@@ -60,6 +60,9 @@ public:
     // "Generic settings" to a value. Anything else throws tk_exception
     // level 1 naming the file.
     void read_settings_file(tk_profile& profile, const std::string& path) const;
+    // common_check_dest against the source, and no settings file either (a
+    // profile naming itself as dest= would be replaced by the workbook).
+    void check_destination(const std::string& destination) const;
     // The keys of "Generic settings" the converter takes.
     virtual std::vector<std::string> profile_keys() const;
     // Sets "src", "dest" and "logfile" (empty values included).

@@ -33,6 +33,8 @@ const char* const common_dest_messages[dest_msg_count] = {
     "Destination is on a read-only file system.\nPlease choose a place you may write to.",
     "Destination name specifies a PDF document, which the workbook would replace.\n"
     "Please give the workbook's name (for example report.xls).",
+    "Destination name specifies a settings file (profile), which the workbook would replace.\n"
+    "Please give the workbook's name (for example report.xls).",
 };
 
 bool tk_is_file_exist(const std::string& path, int mode) {

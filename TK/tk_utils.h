@@ -48,6 +48,7 @@ enum common_dest_message {
     dest_msg_foreign_file = 10,
     dest_msg_read_only_fs = 11,
     dest_msg_is_pdf = 12,
+    dest_msg_is_profile = 13,
     dest_msg_count
 };
 extern const char* const common_dest_messages[dest_msg_count];

@@ -71,6 +71,8 @@ void ExcelOutputDev::finishPage() {
 
 void ExcelOutputDev::startPage(int pageNum, GfxState* state, XRef*) {
     tk_log::write(2, "ExcelOutputDev::startPage(%d)", pageNum);
+    pageImages = 0;
+    pageChars = 0;
     pdf_uline_processor* ul = tk_singleton<pdf_uline_processor>::find();
     if (ul && ul->tables_mode()) {
         if (tk_singleton<xelvio_convertor>::instance().graph_tab) ul->tableBuilding();
@@ -114,13 +116,26 @@ long long imageBytes(int width, int height, int bitsPerPixel) {
 
 void ExcelOutputDev::drawImage(GfxState*, Object*, Stream* str, int width, int height, GfxImageColorMap* colorMap,
                                bool, const int*, bool inlineImg) {
+    ++pageImages;
     if (!inlineImg || !colorMap) return;
     skipInlineImage(str, width, height, colorMap->getNumPixelComps() * colorMap->getBits());
 }
 
 void ExcelOutputDev::drawImageMask(GfxState*, Object*, Stream* str, int width, int height, bool, bool,
                                    bool inlineImg) {
+    ++pageImages;
     if (inlineImg) skipInlineImage(str, width, height, 1);
+}
+
+// Never inline: nothing to read past, only to count.
+void ExcelOutputDev::drawMaskedImage(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*, int, int,
+                                     bool, bool) {
+    ++pageImages;
+}
+
+void ExcelOutputDev::drawSoftMaskedImage(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*,
+                                         int, int, GfxImageColorMap*, bool) {
+    ++pageImages;
 }
 
 void ExcelOutputDev::skipInlineImage(Stream* str, int width, int height, int bitsPerPixel) {
@@ -196,6 +211,7 @@ void ExcelOutputDev::endString(GfxState*) {
 void ExcelOutputDev::drawChar(GfxState* state, double x, double y, double dx, double dy, double, double,
                               CharCode code, int nBytes, const Unicode* u, int uLen) {
     if (budget && budget->spent()) return;
+    ++pageChars;
     if (textPage && state) textPage->addChar(state, x, y, dx, dy, code, nBytes, u, uLen);
 }
 

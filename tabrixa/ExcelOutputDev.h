@@ -64,6 +64,13 @@ public:
     void drawImage(GfxState*, Object*, Stream* str, int width, int height, GfxImageColorMap* colorMap, bool,
                    const int*, bool inlineImg) override;
     void drawImageMask(GfxState*, Object*, Stream* str, int width, int height, bool, bool, bool inlineImg) override;
+    void drawMaskedImage(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*, int, int, bool,
+                         bool) override;
+    void drawSoftMaskedImage(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*, int, int,
+                             GfxImageColorMap*, bool) override;
+    // Whether the page played last drew images and not a single character
+    // (a scan without a text layer): its worksheet is empty.
+    bool pageHasOnlyImages() const { return pageImages > 0 && pageChars == 0; }
 
     tbx::TextPage* getTextPage() { return textPage.get(); }
 
@@ -83,4 +90,7 @@ private:
     bool ok = false;
     int pageCount = 0;
     pdf_page_budget* budget = nullptr;
+    // What the page drew, counted (never decoded) since startPage.
+    int pageImages = 0;
+    int pageChars = 0;
 };

@@ -129,8 +129,8 @@ void xelvio_convertor::run() {
         // folder names one), not taken for a damaged document.
         if (const char* problem = tk_source_problem(source)) throw tk_exception(problem, tk_level_error);
         // Whatever would stop the final write is found before the first page
-        // (and the destination never replaces the document being read).
-        common_check_dest(destination, source);
+        // (and the destination never replaces the document or profile being read).
+        check_destination(destination);
         // The PDF core aborts when it cannot allocate: the run then ends as
         // it does when memory runs out anywhere else.
         plat_memory_abort short_of_memory(memory_abort_text(out_of_memory_text()));
@@ -352,6 +352,8 @@ void xelvio_convertor::convert_page(ExcelOutputDev* excel, SplashOutputDev* spla
     }
     // Told once the page is played: a warning may wait for the user's answer.
     if (!raster_made) warn_no_raster(page);
+    if (excel->pageHasOnlyImages())
+        tbx::warnAboutPage(tbx::pageName(page) + " holds no text, only images (a scan?): its worksheet is empty.");
     excel->setPageNumber(page);
     // A page the core could not start has no raster to paint into.
     if (Splash* raster = splash->getSplash()) pdf_uline_processor::instance().undo_lines(raster);

@@ -213,14 +213,16 @@ try:
             f.write("old")
         prof = os.path.join(work, "cancel.tbx")
         profile(prof, src=src, dest=dest)
+        before = saved_settings(src=os.path.join(work, "last.pdf"), dest=os.path.join(work, "last.xls"))
         run(prof)
         with open(dest) as f:
             if f.read() != "old":
                 fail("the old workbook was replaced by a cancelled run")
         if [n for n in os.listdir(os.path.dirname(dest)) if n != "report.xls"]:
             fail("a cancelled run left files: %r" % os.listdir(os.path.dirname(dest)))
-        if src.encode() not in settings_text():
-            fail("a cancelled wizard did not save its settings")
+        # A quick launch that converted nothing leaves the saved settings alone.
+        if settings_text() != before:
+            fail("a cancelled quick launch changed the saved settings: %r" % settings_text())
     elif scenario == "questions":
         # Escape and the close box answer No: the workbook is replaced only
         # after Yes, the profile never.
@@ -249,6 +251,15 @@ try:
         profile(prof, src=src, dest=dest)
         run(prof)
         check_workbook(dest, 6)
+    elif scenario == "pagekeys":
+        # Pages 1 and 3 with tables on, and the tables stay on for later sessions.
+        run()
+        check_workbook(dest, 2)
+        if b" graph_tab=1\n" not in settings_text():
+            fail("graph_tab not saved as 1: %r" % settings_text())
+    elif scenario == "retry":
+        run()
+        check_workbook(dest, 2)
     elif scenario in ("warning", "refuse"):
         run()
     elif scenario == "internal":

@@ -148,6 +148,55 @@ TEST_F(AppFixture, SettingsFileRoundTripWithoutThePassword) {
     }
 }
 
+// tabwiz PROFILE, without its windows: the profile into the converter, the
+// run, and the saved settings as the program leaves them.
+TEST_F(AppFixture, QuickLaunchKeepsTheSavedSettingsUnlessItConvertedAndNeverReplacesItsProfile) {
+    {
+        xelvio_convertor last_session(true);
+        last_session.source = path("saved.pdf");
+        last_session.destination = path("saved.xls");
+    }
+    const std::string saved = read_file(settings_file());
+    ASSERT_NE(saved.find(path("saved.pdf")), std::string::npos) << saved;
+    mini_pdf::write(path("in.pdf"), {mini_pdf::text(72, 700, "Hello")});
+    const std::string profile = path("q.tbx");
+    // Relative names are taken in the folder the wizard was started from.
+    const std::filesystem::path started_in = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    const auto quick_launch = [&](const std::string& text) {
+        std::ofstream(profile) << text;
+        xelvio_convertor conv(true);
+        quick_launch_settings keep(conv, true);
+        start_quick_launch(conv, profile);
+        conv.run();
+        return conv.source;
+    };
+    // A source that is not there: the run fails, the saved settings stay.
+    EXPECT_EQ(quick_launch("[Generic settings]\nsrc=missing.pdf\n"), path("missing.pdf"));
+    EXPECT_EQ(read_file(settings_file()), saved);
+    // A relative source that converts: taken, and kept in full.
+    EXPECT_EQ(quick_launch("[Generic settings]\nsrc=in.pdf\ndest=out.xls\n"), path("in.pdf"));
+    EXPECT_TRUE(std::filesystem::exists(path("out.xls")));
+    const std::string after = read_file(settings_file());
+    EXPECT_NE(after.find("src=" + path("in.pdf")), std::string::npos) << after;
+    EXPECT_NE(after.find("dest=" + path("out.xls")), std::string::npos) << after;
+
+    // A profile that names itself as the destination is refused before the
+    // run, as a PDF destination is, and stays as it was.
+    const std::string self = "[Generic settings]\nsrc=in.pdf\ndest=q.tbx\n";
+    try {
+        quick_launch(self);
+        ADD_FAILURE() << "converted over its own profile";
+    } catch (const tk_exception& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Destination name specifies a settings file (profile), which the workbook would replace.\n"
+                  "Please give the workbook's name (for example report.xls).");
+    }
+    EXPECT_EQ(read_file(profile), self);
+    EXPECT_EQ(read_file(settings_file()), after);
+    std::filesystem::current_path(started_in);
+}
+
 // A two-page document and an old workbook where the new one goes.
 struct RunFixture : AppFixture {
     error_handler handler;
@@ -186,6 +235,9 @@ TEST_F(RunFixture, ChecksRefuseAPdfThatIsNoneAndTheSourceAsDestination) {
               "1 Destination folder does not allow new files: the workbook is made there before it replaces the "
               "destination.\nPlease choose a folder you may write to.");
     EXPECT_EQ(dest_error(dest), "accepted");
+    // A settings file is no workbook to replace (a profile typed as the destination).
+    std::ofstream(path("p.tbx")) << "[Generic settings]\ngraph_tab=0\n";
+    EXPECT_EQ(dest_error(path("p.tbx")).rfind("1 Destination name specifies a settings file (profile)", 0), 0u);
 }
 
 TEST_F(RunFixture, ADocumentThatNeedsAPasswordSaysSoWhenNoneWasGiven) {

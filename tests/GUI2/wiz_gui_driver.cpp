@@ -437,21 +437,21 @@ void convert() {
     on("files", page_is(wiz_files_id), [src, dest] {
         edit(wiz_files_id, sel_file_page::id_source)->SetValue(wx_text(src));
         edit(wiz_files_id, sel_file_page::id_dest)->SetValue(wx_text(dest));
-        // Ticking "Use password" keeps the focus on the box, so the next Tab
-        // goes to the password field (not past it into the destination).
-        auto* use = dynamic_cast<wxCheckBox*>(wiz->page(wiz_files_id)->ctrl(sel_file_page::id_use_password));
-        wxWindow* password = wiz->page(wiz_files_id)->ctrl(sel_file_page::id_password);
+        // A real mouse click on "Use password": the password is typed next.
+        wxWindow* use = wiz->page(wiz_files_id)->ctrl(sel_file_page::id_use_password);
         wiz->Raise();
-        use->SetFocus();
-        use->SetValue(true);  // as GTK does on a click, before it tells the page
-        send(use, wxEVT_CHECKBOX);
-        check(use->GetValue() && password->IsEnabled(), "Use password ticked");
-        check(wxWindow::FindFocus() == use, "ticking Use password moved the focus");
-        wxUIActionSimulator().Char(WXK_TAB);
+        wxUIActionSimulator sim;
+        sim.MouseMove(use->GetScreenPosition() + wxPoint(6, use->GetSize().y / 2));
+        sim.MouseClick();
     });
-    on("tab to the password", [] {
+    on("clicked Use password", [] {
         return wxWindow::FindFocus() == wiz->page(wiz_files_id)->ctrl(sel_file_page::id_password);
     }, [] {
+        auto* use = dynamic_cast<wxCheckBox*>(wiz->page(wiz_files_id)->ctrl(sel_file_page::id_use_password));
+        check(use->GetValue(), "Use password ticked");
+        wxUIActionSimulator().Text("pw");
+    });
+    on("typed the password", [] { return text_of(wiz_files_id, sel_file_page::id_password) == "pw"; }, [] {
         auto* use = dynamic_cast<wxCheckBox*>(wiz->page(wiz_files_id)->ctrl(sel_file_page::id_use_password));
         use->SetValue(false);
         send(use, wxEVT_CHECKBOX);
@@ -768,6 +768,107 @@ void questions() {
     on("finish", [] { return !asking && current_id() == wiz_finish_id; }, [] { click(wxID_FORWARD); });
 }
 
+// The keys of a user who chooses "Pages" with Right and goes on with Tab, as
+// in every other dialog: Right, Tab, "1, 3", Next (a refusal would follow if
+// the list missed its field: "1,3" typed there again), Next, Finish. The
+// table box stays ticked.
+void page_keys() {
+    const std::string src = env("TBX_GUI_SRC"), dest = env("TBX_GUI_DEST");
+    const auto ctrl = [](int id) { return wiz->page(wiz_settings_id)->ctrl(id); };
+    const auto tables = [ctrl] { return dynamic_cast<wxCheckBox*>(ctrl(settings_page::id_tables))->GetValue(); };
+    const auto pages = [] { return text_of(wiz_settings_id, settings_page::id_pages); };
+    on("welcome", page_is(wiz_welcome_id), [] { click(wxID_FORWARD); });
+    on("files", page_is(wiz_files_id), [src, dest] {
+        edit(wiz_files_id, sel_file_page::id_source)->SetValue(wx_text(src));
+        edit(wiz_files_id, sel_file_page::id_dest)->SetValue(wx_text(dest));
+        click(wxID_FORWARD);
+    });
+    on("settings: Right", page_is(wiz_settings_id), [ctrl, tables] {
+        check(tables(), "tables are off before any key");
+        check(wxWindow::FindFocus() != ctrl(settings_page::id_pages), "the page field has the focus at the start");
+        wiz->Raise();
+        ctrl(settings_page::id_all)->SetFocus();
+        wxUIActionSimulator().Char(WXK_RIGHT);
+    });
+    on("settings: Tab", [ctrl] { return dynamic_cast<wxRadioButton*>(ctrl(settings_page::id_list))->GetValue(); },
+       [ctrl] {
+           check(ctrl(settings_page::id_pages)->IsEnabled(), "the page field is disabled after Pages");
+           check(wxWindow::FindFocus() == ctrl(settings_page::id_list), "choosing Pages moved the focus");
+           wxUIActionSimulator().Char(WXK_TAB);
+       });
+    on("settings: type", [ctrl] { return wxWindow::FindFocus() != ctrl(settings_page::id_list); }, [] {
+        wxUIActionSimulator().Text("1, 3");
+    });
+    // Typed into the field, or (the fault) the blank went to the table box.
+    on("settings: Next", [pages, tables] { return pages() == "1, 3" || !tables(); }, [pages, tables] {
+        check(pages() == "1, 3", "the page list did not reach its field: [" + pages() + "]");
+        check(tables(), "typing the page list unticked the tables");
+        screenshot("settings");
+        asking = true;
+        wxTheApp->CallAfter([] {
+            click(wxID_FORWARD);
+            asking = false;
+        });
+    });
+    on("settings: refused?", [] { return current_id() != wiz_settings_id || open_dialog<wx_message_box>(); }, [] {
+        wx_message_box* box = open_dialog<wx_message_box>();
+        if (!box) return;
+        fail("Pages was refused: " + wx_utf8(box->text()));
+        click_in(box, wxID_OK);
+        wxTheApp->CallAfter([] {
+            edit(wiz_settings_id, settings_page::id_pages)->SetValue("1,3");
+            click(wxID_FORWARD);
+        });
+    });
+    on("finish", [] { return !asking && current_id() == wiz_finish_id; }, [] {
+        check(text_of(wiz_finish_id, gui_finish_page_ex::id_text).rfind("Wizard has converted", 0) == 0,
+              "success text: " + text_of(wiz_finish_id, gui_finish_page_ex::id_text));
+        check(wiz_job::instance().graph_tab(), "converted with tables off");
+        click(wxID_FORWARD);
+    });
+}
+
+// A run that fails on a page list beyond the document's end: Back on the
+// finish page leads to the settings page, and the mended list converts.
+void retry() {
+    const std::string src = env("TBX_GUI_SRC"), dest = env("TBX_GUI_DEST");
+    on("welcome", page_is(wiz_welcome_id), [] { click(wxID_FORWARD); });
+    on("files", page_is(wiz_files_id), [src, dest] {
+        edit(wiz_files_id, sel_file_page::id_source)->SetValue(wx_text(src));
+        edit(wiz_files_id, sel_file_page::id_dest)->SetValue(wx_text(dest));
+        click(wxID_FORWARD);
+    });
+    on("settings", page_is(wiz_settings_id), [] {
+        auto* list = dynamic_cast<wxRadioButton*>(wiz->page(wiz_settings_id)->ctrl(settings_page::id_list));
+        list->SetValue(true);
+        send(list, wxEVT_RADIOBUTTON);
+        edit(wiz_settings_id, settings_page::id_pages)->SetValue("7");
+        hook->answers.push_back({"message", wxID_OK, "",
+                                 "No page was converted: every listed page is beyond the end of the document, which "
+                                 "has 3 pages."});
+        click(wxID_FORWARD);
+    });
+    on("failed", page_is(wiz_finish_id), [] {
+        check(text_of(wiz_finish_id, gui_finish_page_ex::id_title) == "Conversion Failed", "failure title");
+        check(back_enabled() && next_enabled(), "Back and Finish after a failed run");
+        screenshot("failed");
+        click(wxID_BACKWARD);
+    });
+    on("back on the settings", page_is(wiz_settings_id), [] {
+        check(button(wxID_CANCEL)->IsEnabled() && button(wxID_HELP)->IsEnabled(), "Cancel and Help are back");
+        check(text_of(wiz_settings_id, settings_page::id_pages) == "7", "the page list as it was");
+        edit(wiz_settings_id, settings_page::id_pages)->SetValue("1-2");
+        click(wxID_FORWARD);
+    });
+    on("converted", [] { return current_id() == wiz_finish_id && wiz_job::instance().succeeded(); }, [] {
+        check(text_of(wiz_finish_id, gui_finish_page_ex::id_title) == "Conversion is Completed", "second run");
+        check(!wiz->page(wiz_finish_id)->ctrl(gui_finish_page_ex::id_errors)->IsShown(), "the old errors shown");
+        check(!back_enabled(), "Back after a written workbook");
+        screenshot("converted");
+        click(wxID_FORWARD);
+    });
+}
+
 void bad_password() {
     // The run's error box comes from the worker: answered by the hook.
     hook->answers.push_back({"message", wxID_OK, "", "Incorrect password"});
@@ -949,6 +1050,8 @@ int main(int argc, char** argv) {
         else if (scenario == "refuse") refuse();
         else if (scenario == "questions") questions();
         else if (scenario == "manywarnings") many_warnings();
+        else if (scenario == "pagekeys") page_keys();
+        else if (scenario == "retry") retry();
         else if (scenario == "missing" || scenario == "nosource" || scenario == "garbage" || scenario == "fifo") {
             fail("the wizard opened for a quick launch that cannot start");
             ::_exit(1);
@@ -969,7 +1072,7 @@ int main(int argc, char** argv) {
     // "Open on exit" is on for a new user: only a written workbook is opened.
     const bool written =
         scenario == "convert" || scenario == "quick" || scenario == "save" || scenario == "questions" ||
-                         scenario == "manywarnings";
+                         scenario == "manywarnings" || scenario == "pagekeys" || scenario == "retry";
     std::vector<std::string> expected_open;
     if (scenario == "convert") expected_open.push_back(wizard_shell::help_folder() + "/1013.html");
     if (written) expected_open.push_back(env("TBX_GUI_DEST"));

@@ -224,9 +224,10 @@ TEST_F(WizardFixture, FileDialogStartsInTheFieldsFolderAndSavingAddsTheExtension
     open_file_dialog open(wiz_pdf_filter(), "Select PDF document to convert", path("report.pdf"));
     EXPECT_EQ(open.request().folder, dir.string() + "/");
     EXPECT_EQ(open.request().name, "report");
+    // An empty field: the user's documents, not the program's folder.
     open_file_dialog empty(wiz_pdf_filter(), "t", "");
     EXPECT_EQ(empty.request().name, "");
-    EXPECT_FALSE(empty.request().folder.empty());
+    EXPECT_EQ(empty.request().folder, plat_documents_folder() + "/");
 
     ui->file_answers.push_back({true, path("out")});
     ui->file_answers.push_back({true, path("my.xls.backup")});
@@ -254,14 +255,18 @@ TEST_F(WizardFixture, FilePageNextChecksInOrderWithExactTexts) {
     sel_file_page page;
     activate(page);
     const int P = wiz_files_id;
+    // Each refusal puts the focus back into the empty field.
+    ui->focused_ctrl = 0;
     EXPECT_EQ(page.on_next(), -1);
     EXPECT_EQ(ui->boxes.back().kind, "message");
     EXPECT_EQ(ui->boxes.back().caption, "Tabrixa 2.5 Message");
     EXPECT_EQ(ui->boxes.back().text, "You should enter source file name");
+    EXPECT_EQ(ui->focused_ctrl, sel_file_page::id_source);
 
     ui->set_text(P, sel_file_page::id_source, path("missing.pdf"));
     EXPECT_EQ(page.on_next(), -1);
     EXPECT_EQ(ui->boxes.back().text, "You should enter destination file name");
+    EXPECT_EQ(ui->focused_ctrl, sel_file_page::id_dest);
 
     ui->set_text(P, sel_file_page::id_dest, path("out.xls"));
     EXPECT_EQ(page.on_next(), -1);
@@ -278,11 +283,16 @@ TEST_F(WizardFixture, FilePageNextChecksInOrderWithExactTexts) {
     ui->set_text(P, sel_file_page::id_password, "secret");
     EXPECT_EQ(page.on_next(), -1);
     EXPECT_EQ(job->pswd, "");
+    // Ticked (by mouse or key), the box hands the focus to the password
+    // field; unticked, it keeps it.
+    ui->focused_ctrl = sel_file_page::id_use_password;
     page.on_command(sel_file_page::id_use_password, wiz_notify::clicked);
     EXPECT_TRUE(ui->c(P, sel_file_page::id_password).enabled);
-    // The focus stays on the box: moved into the field, the next Tab would
-    // land in the destination, where the password would be typed in clear.
-    EXPECT_NE(ui->focused_ctrl, sel_file_page::id_password);
+    EXPECT_EQ(ui->focused_ctrl, sel_file_page::id_password);
+    page.on_command(sel_file_page::id_use_password, wiz_notify::clicked);
+    EXPECT_FALSE(ui->c(P, sel_file_page::id_password).enabled);
+    ui->focused_ctrl = sel_file_page::id_use_password;
+    page.on_command(sel_file_page::id_use_password, wiz_notify::clicked);
     EXPECT_EQ(page.on_next(), 0);
     EXPECT_EQ(job->pswd, "secret");
 
@@ -369,6 +379,11 @@ TEST_F(WizardFixture, FilePageLoadsFieldsAndProposesDestinations) {
     ui->file_answers.push_back({true, "/x/c.pdf"});
     page.on_command(sel_file_page::id_browse_src, wiz_notify::clicked);
     EXPECT_EQ(leave_source("/x/d.pdf"), "/c/chosen.xls");
+    // An emptied field: the dialog starts in the folder of the last choice.
+    ui->set_text(P, sel_file_page::id_source, "");
+    page.on_command(sel_file_page::id_browse_src, wiz_notify::clicked);
+    EXPECT_EQ(ui->file_requests.back().folder, "/x/");
+    EXPECT_EQ(ui->file_requests.back().name, "");
 }
 
 TEST_F(WizardFixture, FilePageTakesARelativeDestinationBesideTheSourceAndANewSourceResetsThePages) {
@@ -405,6 +420,17 @@ TEST_F(WizardFixture, SettingsPageKeepsTheUserOnABadRangeInBothDirections) {
     EXPECT_FALSE(ui->get_check(P, settings_page::id_all));
     EXPECT_EQ(ui->get_text(P, settings_page::id_pages), "1-2");
     EXPECT_TRUE(ui->get_check(P, settings_page::id_tables));
+    // Enabling the page field leaves the focus where it is: choosing "Pages"
+    // (by the arrow key) keeps it on the radio button, and the next Tab goes
+    // into the field rather than past it onto the table box.
+    EXPECT_EQ(ui->focused_ctrl, 0);
+    ui->focused_ctrl = settings_page::id_all;
+    page.on_command(settings_page::id_all, wiz_notify::clicked);
+    EXPECT_FALSE(ui->c(P, settings_page::id_pages).enabled);
+    ui->focused_ctrl = settings_page::id_list;
+    page.on_command(settings_page::id_list, wiz_notify::clicked);
+    EXPECT_TRUE(ui->c(P, settings_page::id_pages).enabled);
+    EXPECT_EQ(ui->focused_ctrl, settings_page::id_list);
 
     page.on_command(settings_page::id_tables, wiz_notify::clicked);
     EXPECT_TRUE(job->tables);  // only leaving the page stores it
@@ -654,6 +680,9 @@ TEST_F(ProgressFixture, ErrorsOfTheRunLeadToTheFinishPageWithTheList) {
     EXPECT_EQ(ui->get_text(P, gui_finish_page_ex::id_errors), "Damaged page\n\n");
     EXPECT_FALSE(ui->c(P, gui_finish_page_ex::id_open).shown);
     EXPECT_FALSE(ui->c(P, gui_finish_page_ex::id_hint).shown);
+    // No settings page to go back to (a quick launch): Finish alone.
+    EXPECT_EQ(ui->buttons, unsigned(wizb_finish));
+    EXPECT_EQ(finish.on_back(), -1);
     // Open on exit opens nothing: no workbook was written.
     ui->set_check(P, gui_finish_page_ex::id_open, true);
     EXPECT_TRUE(finish.on_finish());
@@ -661,6 +690,38 @@ TEST_F(ProgressFixture, ErrorsOfTheRunLeadToTheFinishPageWithTheList) {
     // The first focus of the list hands the focus to Finish.
     finish.on_command(gui_finish_page_ex::id_errors, wiz_notify::set_focus);
     EXPECT_EQ(ui->focused_button, wiz_id_finish);
+}
+
+TEST_F(ProgressFixture, AfterAFailedRunBackLeadsToTheSettingsAndTheRunStartsAnew) {
+    settings_page settings;
+    shell->add_page(&settings);
+    shell->init_window();
+    job->fail_after = 0;
+    ASSERT_TRUE(progress.on_set_active());
+    job->release(1);
+    ASSERT_TRUE(ticks_until_moved_on());
+    ASSERT_TRUE(finish.on_set_active());
+    EXPECT_EQ(ui->buttons, unsigned(wizb_back | wizb_finish));
+    EXPECT_FALSE(ui->sheet_buttons[wiz_id_cancel]);
+    // Back: to the settings page (the password on the file page stays), with
+    // Cancel and Help again.
+    EXPECT_EQ(finish.on_back(), int(wiz_settings_id));
+    EXPECT_TRUE(ui->sheet_buttons[wiz_id_cancel]);
+    EXPECT_TRUE(ui->sheet_buttons[wiz_id_help]);
+
+    // The mended run converts, and the finish page forgets the failed one.
+    job->fail_after = -1;
+    ui->page_jumps.clear();
+    ASSERT_TRUE(progress.on_set_active());
+    job->release(2);
+    ASSERT_TRUE(ticks_until_moved_on());
+    EXPECT_TRUE(job->succeeded());
+    EXPECT_TRUE(shell->errors().empty());
+    ASSERT_TRUE(finish.on_set_active());
+    EXPECT_EQ(ui->buttons, unsigned(wizb_finish));
+    EXPECT_EQ(ui->get_text(wiz_finish_id, gui_finish_page_ex::id_text), "OK text");
+    EXPECT_FALSE(ui->c(wiz_finish_id, gui_finish_page_ex::id_errors).shown);
+    EXPECT_EQ(finish.on_back(), -1);
 }
 
 TEST_F(ProgressFixture, AnExceptionAtTheWorkerEntryIsReportedAsInternalError) {

@@ -279,6 +279,14 @@ def group_profile():
     check("no log is made", os.path.exists(path("run.log")), False)
     expect("option after the profile wins", ["--profile=p.ini", "--dest=later.xls"], 0)
     check("later.xls", os.path.exists(path("later.xls")), True)
+    # A profile naming itself as the destination is no workbook to replace.
+    self_dest = b"[Generic settings]\nsrc=a.pdf\ndest=self.ini\n"
+    with open(path("self.ini"), "wb") as f:
+        f.write(self_dest)
+    expect("profile as its own destination", ["--profile=self.ini"], 255,
+           stdout="Error:\nDestination name specifies a settings file (profile), which the workbook would replace. "
+                  "Please give the workbook's name (for example report.xls).\n")
+    check("the profile untouched", open(path("self.ini"), "rb").read(), self_dest)
     expect("missing profile", ["--src=a.pdf", "--profile=none.ini"], 255,
            stdout="Error:\nProfile does not exist. Please verify the correct path/name was given.\n")
     # A key before the first section is skipped alone; comments and tabs are
@@ -542,6 +550,33 @@ def group_hostile():
     case("inline jbig2 bomb", one_page_doc(b"q 100 0 0 100 72 500 cm BI /W 16 /H 16 /IM true /F /JBIG2Decode ID "
                                            + jbig2(100000) + b" EI Q " + text), 0, "", both)
     case("jbig2", jbig2_doc(jbig2(16)), 0, "", both)
+    # Scans without a text layer, as an image XObject, an inline image mask and a soft-masked image
+    # beside ruling lines: each page is named, the text page after them kept. An image under visible
+    # or invisible text (the cases above) is no scan.
+    gray = stream(bytes(16 * 16), b"/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                                  b"/BitsPerComponent 8 ")
+    smasked = stream(bytes(16 * 16), b"/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace "
+                                     b"/DeviceGray /BitsPerComponent 8 /SMask 8 0 R ")
+    scans = [b"q 612 0 0 792 0 0 cm /Im Do Q",
+             b"q 200 0 0 100 72 500 cm BI /W 16 /H 8 /IM true ID " + bytes(16) + b" EI Q",
+             b"72 400 m 500 400 l S 72 300 m 500 300 l S q 300 0 0 300 72 72 cm /Sm Do Q"]
+    objs = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>"]
+    for k in range(3):
+        objs.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents %d 0 R /Resources "
+                    b"<< /Font << /F1 11 0 R >> /XObject << /Im 8 0 R /Sm 12 0 R >> >> >>" % (7 + k + (k > 0)))
+    objs.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 13 0 R /Resources "
+                b"<< /Font << /F1 11 0 R >> >> >>")
+    objs += [stream(scans[0]), gray, stream(scans[1]), stream(scans[2]),
+             b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", smasked, stream(b"BT /F1 11 Tf 72 700 Td "
+                                                                                        b"(Total) Tj ET")]
+    with open(path("scan.pdf"), "wb") as f:
+        f.write(pdfgen.assemble(objs, 1))
+    scan_note = "Warning:\nPage %d holds no text, only images (a scan?): its worksheet is empty.\n"
+    expect("scanned pages", ["--src=scan.pdf"], 0, stdout="".join(scan_note % n for n in (1, 2, 3)))
+    check("scanned pages sheets", sheets(path("scan.xls")),
+          [("Page_1", ""), ("Page_2", ""), ("Page_3", ""), ("Page_4", "Total")])
+    expect("a listed scanned page", ["--src=scan.pdf", "--pages=4,2", "--dest=listed.xls"], 0,
+           stdout=scan_note % 2)
     # A JPEG with two stray bytes before a marker: libjpeg's own complaint stays off the console.
     pdfgen.write(path("tile.pdf"), [pdfgen.rect(0, 0, 20, 20, (0.5, 0.2, 0.1))], media=(20, 20))
     subprocess.run(["pdftoppm", "-jpeg", "-r", "72", "-singlefile", path("tile.pdf"), path("tile")], check=True)
