@@ -16,7 +16,7 @@
 #include "TK/tk_except.h"
 #include "TK/tk_log.h"
 #include "XLS/xls_workbook.h"
-#include "tabrixa/TextPage.h"
+#include "tabrixa/words/TextPage.h"
 #include "tabrixa/tbx_conv.h"
 
 ExcelOutputDev::ExcelOutputDev(const char* name, int physLayout, int rawOrder, int append)

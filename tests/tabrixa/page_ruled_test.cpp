@@ -15,7 +15,7 @@
 #include "XLS/xls_workbook.h"
 #include "tests/support/mini_pdf.h"
 #include "tabrixa/ExcelOutputDev.h"
-#include "tabrixa/TextPage.h"
+#include "tabrixa/words/TextPage.h"
 #include "tabrixa/tbx_conv.h"
 
 namespace {
