@@ -16,7 +16,9 @@
 #include "TK/tk_except.h"
 #include "TK/tk_log.h"
 #include "XLS/xls_workbook.h"
-#include "tabrixa/words/TextPage.h"
+#include "tabrixa/CollectorRulings.h"
+#include "tabrixa/cells/SheetWriter.h"
+#include "tabrixa/lines/TextPage.h"
 #include "tabrixa/tbx_conv.h"
 
 ExcelOutputDev::ExcelOutputDev(const char* name, int physLayout, int rawOrder, int append)
@@ -34,7 +36,9 @@ ExcelOutputDev::ExcelOutputDev(const char* name, int physLayout, int rawOrder, i
         workbook->SetScratchFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash));
         ok = true;
         pageCount = 0;
+        rulings = tbx::collectorRulings();
         textPage.reset(new tbx::TextPage);
+        textPage->rulings = rulings.get();
     }
 }
 
@@ -60,8 +64,8 @@ void ExcelOutputDev::save() {
 
 void ExcelOutputDev::finishPage() {
     if (textPage) {
-        textPage->coalesce();
-        textPage->dump(workbook.get(), pageCount);
+        textPage->coalesce(rulings.get());
+        tbx::SheetWriter(*textPage, rulings->tables()).dump(workbook.get(), pageCount);
         // The page's sheet is complete: its cells leave memory.
         workbook->SpillSheets();
     }

@@ -9,18 +9,10 @@
 #include <set>
 #include <vector>
 
-#include <GfxFont.h>
-#include <fribidi.h>
-
 #include "TK/tk_log.h"
 #include "XLS/xls_workbook.h"
-#include "tabrixa/regions/PageGrid.h"
-#include "tabrixa/lines/TextBlock.h"
-#include "tabrixa/words/TextFontRef.h"
+#include "tabrixa/rules/Predicates.h"
 #include "tabrixa/rules/TextHelpers.h"
-#include "tabrixa/lines/TextLine.h"
-#include "tabrixa/words/TextPage.h"
-#include "tabrixa/words/TextWord.h"
 
 namespace tbx {
 
@@ -30,19 +22,6 @@ bool isCSpace(wchar_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v
 // A character that shows nothing in a cell: C white space or a blank.
 bool isCellBlank(wchar_t c) { return isCSpace(c) || isBlank(static_cast<Unicode>(c)); }
 
-// Characters of a figure only, a digit among them (see isFigureText).
-template <class It>
-bool figureChars(It begin, It end) {
-    bool digit = false;
-    for (; begin != end; ++begin) {
-        const Unicode c = static_cast<Unicode>(*begin);
-        if (isDigitCode(c))
-            digit = true;
-        else if (c == 0 || !std::wcschr(L" .,%$()+-/", static_cast<wchar_t>(c)))
-            return false;
-    }
-    return digit;
-}
 }  // namespace
 
 bool parseCellNumber(const std::wstring& text, double& value) {
@@ -93,7 +72,6 @@ bool parseCellNumber(const std::wstring& text, double& value) {
     return true;
 }
 
-bool isFigureText(const Unicode* text, std::size_t len) { return figureChars(text, text + len); }
 
 void appendCellChar(std::wstring& text, Unicode code) {
     switch (code) {
@@ -225,7 +203,7 @@ xls_core::cell_t* putCellText(xls_core::worksheet& sheet, PageCells& cells, std:
     cells.numberTexts.erase({row, col});
     if (fitCellText(text)) ++cells.cutTexts;
     xls_core::cell_t* out = sheet.label(row, col, text);
-    if (figureChars(text.begin(), text.end()))
+    if (isFigureChars(text.begin(), text.end()))
         cells.figureTexts.insert({row, col});
     else
         cells.figureTexts.erase({row, col});
@@ -296,147 +274,6 @@ const char* fontNameOfClass(const std::string& c) {
     for (const auto& e : table)
         if (c == e.cls) return e.name;
     return nullptr;
-}
-
-// ---------------------------------------------------------------- TextPage pieces
-
-void TextPage::convertChar(std::wstring& text, Unicode code) {
-    if (tk_log::active(1)) {
-        tk_log::write(1, "TextPage::convertChar(%04X)", code);
-        tk_log::write(1, "kod16='%x' kod10='%d' left='%c' right='%c'\n", code, code, (code >> 8) & 0xFF, code & 0xFF);
-    }
-    appendCellChar(text, code);
-}
-
-namespace {
-bool hasRightToLeft(const TextLine* line) {
-    return std::any_of(line->text.begin(), line->text.begin() + line->len, unicodeTypeR);
-}
-
-std::pair<int, int> fontKey(const TextWord* w) {
-    const GfxFont* f = w->font ? w->font->font() : nullptr;
-    return f ? std::make_pair(f->getID()->num, f->getID()->gen) : std::make_pair(-1, -1);
-}
-}  // namespace
-
-void TextPage::appendLineText(std::wstring& text, const TextLine* line) {
-    const int elsewhere = hasRightToLeft(line) ? shapesElsewhere(line) : 0;
-    for (Unicode c : logicalOrder(line->text.data(), line->len, primaryLR, elsewhere)) convertChar(text, c);
-}
-
-void TextPage::noteBracketCodes() {
-    for (const TextBlock* b : blocks)
-        for (const TextLine* l = b->lines; l; l = l->next) {
-            if (!hasRightToLeft(l)) continue;
-            const int shapes = codesNameShapes(l->text.data(), l->len, primaryLR);
-            if (shapes == 0) continue;
-            shapeVotes += shapes;
-            std::set<std::pair<int, int>> fonts;
-            for (const TextWord* w = l->words; w; w = w->next)
-                if (std::any_of(w->text.begin(), w->text.begin() + w->len,
-                                [](Unicode c) { return fribidi_get_bracket(c) != FRIBIDI_NO_BRACKET; }))
-                    fonts.insert(fontKey(w));
-            for (const auto& f : fonts) shapeVotesByFont[f] += shapes;
-        }
-}
-
-int TextPage::shapesElsewhere(const TextLine* line) const {
-    // The fonts that drew the line's mirrored characters decide; without
-    // brackets of their own anywhere, those of the whole document.
-    int byFont = 0;
-    bool known = false;
-    std::set<std::pair<int, int>> fonts;
-    for (const TextWord* w = line->words; w; w = w->next) {
-        FriBidiChar mirror;
-        if (!std::any_of(w->text.begin(), w->text.begin() + w->len,
-                         [&mirror](Unicode c) { return fribidi_get_mirror_char(c, &mirror); }) ||
-            !fonts.insert(fontKey(w)).second)
-            continue;
-        const auto it = shapeVotesByFont.find(fontKey(w));
-        if (it != shapeVotesByFont.end() && it->second != 0) {
-            byFont += signOf(it->second);
-            known = true;
-        }
-    }
-    return signOf(known ? byFont : shapeVotes);
-}
-
-void TextPage::setCellFont(TextLine* line, xls_core::cell_t* cell, PageCells& cells) {
-    if (!cell || !line || !line->words || line->words->len < 1) return;
-    const int h = fontHeightTwips(line->meanFontSize());
-    if (h > 0) cell->set_font_height(h);
-    cells.noteFont(cell->GetRow(), line->meanFontSize());
-    // Cell texts are Unicode: a symbol face would draw them as other glyphs.
-    // The first word in a text face names the font; without one the cell
-    // keeps the default face.
-    const TextWord* face = line->words;
-    while (face && (face->symbolFace || face->len < 1)) face = face->next;
-    if (face)
-        if (const char* name = fontNameOfClass(face->fontClass)) cell->set_font_name(name);
-    cell->set_valign(0);
-}
-
-bool TextPage::opensNoCell(const TextLine* f) {
-    return (f->len == 1 && std::fabs(f->xMin - f->xMax) < 0.3) || !f->words;
-}
-
-int TextPage::cellEnd(TextLine* const* lines, int count, int i) const {
-    const TextLine* f = lines[i];
-    int j = i + 1;
-    for (; j < count; ++j) {
-        const TextLine* l = lines[j];
-        double m = l->meanFontSize();
-        if (m == 0.0) m = curFontSize;
-        const double dBase = std::fabs(l->base - f->base);
-        const double oy = overlapRatio(l->yMin, l->yMax, f->yMin, f->yMax);
-        const bool beside = l->xMin > f->xMin && overlapRatio(l->xMin, l->xMax, f->xMin, f->xMax) < 0.3 &&
-                            (dBase < 0.6 * m || oy > 0.6);
-        if (!(beside || dBase < 0.1 || oy > 0.9)) break;
-    }
-    return j;
-}
-
-int TextPage::dumpLines(xls_core::worksheet* sheet, PageCells& pageCells, PageGrid* grid, int row, double x1,
-                        double x2, TextLine** lines, int count) {
-    tk_log::write(1, "TextPage::dumpLines");
-    if (!sheet || !grid || !lines || count <= 0) return 0;
-    int cells = 0;
-    int i = 0;
-    while (i < count) {
-        if (opensNoCell(lines[i])) {
-            ++i;
-            continue;
-        }
-        const int j = cellEnd(lines, count, i);
-        cells += dumpCell(sheet, pageCells, grid, row + cells, x1, x2, lines + i, j - i);
-        i = j;
-    }
-    return cells;
-}
-
-int TextPage::dumpCell(xls_core::worksheet* sheet, PageCells& pageCells, PageGrid* grid, int row, double x1,
-                       double x2, TextLine* const* lines, int count) {
-    if (!sheet || !grid || !lines || count <= 0) return 0;
-    const int first = grid->columnAt(x1 + 3.0);
-    const int last = grid->columnAt(x2 - 1.0);
-    // Every joined line is written whole, however long the cell text gets.
-    std::wstring text;
-    for (int k = 0; k < count; ++k) {
-        appendLineText(text, lines[k]);
-        text += L' ';
-    }
-    const auto r = static_cast<std::uint32_t>(row);
-    if (first < last && pageCells.countRow(r)) {
-        tk_log::write(1, "Just before sh->merge (1)");
-        sheet->merge(r, static_cast<std::uint32_t>(first), r, static_cast<std::uint32_t>(last));
-    }
-    const std::wstring numberText = text.substr(0, text.size() - 1);
-    if (tk_log::active(1)) tk_log::write_wide(1, L"sh->label1(%d,%d,%s)", static_cast<int>(r), first, text.c_str());
-    if (xls_core::cell_t* cell = putCellText(*sheet, pageCells, r, static_cast<std::uint32_t>(first), text, &numberText)) {
-        cell->set_halign(1);
-        setCellFont(lines[0], cell, pageCells);
-    }
-    return 1;
 }
 
 }  // namespace tbx

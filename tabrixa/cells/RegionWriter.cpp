@@ -15,9 +15,11 @@
 #include "tabrixa/regions/PageRegions.h"
 #include "tabrixa/tables/PageTables.h"
 #include "tabrixa/cells/CellText.h"
+#include "tabrixa/cells/SheetWriter.h"
+#include "tabrixa/lines/LineOrder.h"
 #include "tabrixa/rules/TextHelpers.h"
 #include "tabrixa/lines/TextLine.h"
-#include "tabrixa/words/TextPage.h"
+#include "tabrixa/lines/TextPage.h"
 #include "tabrixa/words/TextWord.h"
 
 namespace tbx {
@@ -331,7 +333,7 @@ int RegionWriter::dumpSideBySide(PageRegion& region, int firstRow) {
         if (!b->subRegions.empty()) return -1;
         blocks.push_back(b.get());
     }
-    const FlowRows plan = planFlowRows(page_, blocks);
+    const FlowRows plan = planFlowRows(page_.page(), blocks);
     // Columns of running text without a common base line, or more than two
     // of them: block by block.
     if (plan.shared == 0 || (blocks.size() > 2 && plan.columnsOfText)) return -1;

@@ -10,14 +10,14 @@ namespace xls_core { class worksheet; }
 
 namespace tbx {
 
-class TextPage;
+class SheetWriter;
 class PageGrid;
 class PageRegion;
 class PageTables;
 
 class RegionWriter {
 public:
-    RegionWriter(TextPage& page, xls_core::worksheet& sheet, PageGrid& grid, const PageTables& tables)
+    RegionWriter(SheetWriter& page, xls_core::worksheet& sheet, PageGrid& grid, const PageTables& tables)
         : page_(page), sheet_(sheet), grid_(grid), tables_(tables) {}
 
     // Writes the region starting at firstRow; returns the rows it used.
@@ -39,7 +39,7 @@ private:
     // planFlowRows). -1 for other regions.
     int dumpSideBySide(PageRegion& region, int firstRow);
 
-    TextPage& page_;
+    SheetWriter& page_;  // the page's writer, with its shared pieces
     xls_core::worksheet& sheet_;
     PageGrid& grid_;
     const PageTables& tables_;

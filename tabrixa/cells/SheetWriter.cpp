@@ -1,4 +1,5 @@
-// The page dump: one worksheet per laid-out page.
+#include "tabrixa/cells/SheetWriter.h"
+
 #include <GlobalParams.h>
 
 #include <algorithm>
@@ -22,7 +23,10 @@
 #include "tabrixa/cells/RegionWriter.h"
 #include "tabrixa/lines/TextBlock.h"
 #include "tabrixa/lines/TextLine.h"
-#include "tabrixa/words/TextPage.h"
+#include "tabrixa/lines/TextPage.h"
+#include "tabrixa/rows/FlowRows.h"
+#include "tabrixa/words/TextFontRef.h"
+#include "tabrixa/words/TextWord.h"
 
 namespace tbx {
 
@@ -122,14 +126,14 @@ void fitRowHeights(xls_core::worksheet& sheet, const PageCells& cells) {
 
 }  // namespace
 
-void TextPage::dump(xls_core::workbook* wb, int pageCount) {
+void SheetWriter::dump(xls_core::workbook* wb, int pageCount) {
     tk_log::write(2, "TextPage::dump");
     if (!wb) return;
     // Without the core's text encoding the page is not written. Missing
     // global settings do not stop the page: the map only gates the dump.
     if (globalParams && !globalParams->getTextEncoding()) return;
 
-    for (TextBlock* blk : blocks)
+    for (TextBlock* blk : page_.blocks)
         if (blk) cleanLines(blk);
     tk_log::write(1, "> \"undoing\" the layout");
 
@@ -137,10 +141,9 @@ void TextPage::dump(xls_core::workbook* wb, int pageCount) {
     std::snprintf(name, sizeof name, "Page_%d", pageCount + 1);
     xls_core::worksheet* sheet = wb->sheet(name);
 
-    PageTables tables = PageTables::fromCollector();
     PageRegions regions;
-    regions.build(blocks.data(), blockCount(), tables);
-    splitColumns(regions, tables);
+    regions.build(page_.blocks.data(), page_.blockCount(), tables_);
+    splitColumns(regions, tables_);
     PageGrid grid;
     grid.build(regions);
 
@@ -156,7 +159,7 @@ void TextPage::dump(xls_core::workbook* wb, int pageCount) {
         widths[static_cast<size_t>(i)] = width;
     }
 
-    RegionWriter writer(*this, *sheet, grid, tables);
+    RegionWriter writer(*this, *sheet, grid, tables_);
     // Regions follow each other down the sheet, but regions side by side on
     // the page (tables next to each other, whichever starts higher) start
     // on one row, each in its own columns.
@@ -184,10 +187,10 @@ void TextPage::dump(xls_core::workbook* wb, int pageCount) {
     uncoverMergedValues(*sheet);
     widenForFigures(*sheet, writer.cells(), widths, digit);
     fitRowHeights(*sheet, writer.cells());
-    warnAboutLimits(pageNumber > 0 ? pageNumber : pageCount + 1, grid.columnCount(), writer.cells());
+    warnAboutLimits(page_.pageNumber > 0 ? page_.pageNumber : pageCount + 1, grid.columnCount(), writer.cells());
 }
 
-void TextPage::warnAboutLimits(int page, int columns, const PageCells& pageCells) const {
+void SheetWriter::warnAboutLimits(int page, int columns, const PageCells& pageCells) const {
     const std::string name = pageName(page);
     if (columns > PageGrid::maxColumns)
         warnAboutPage(name + " has " + std::to_string(columns) + " columns, more than the " +
@@ -204,6 +207,76 @@ void TextPage::warnAboutLimits(int page, int columns, const PageCells& pageCells
                       (pageCells.cutTexts == 1 ? " cell text is" : " cell texts are") +
                       " longer than the " + std::to_string(xls_core::max_cell_chars) +
                       " characters a cell holds and cut there.");
+}
+
+void SheetWriter::convertChar(std::wstring& text, Unicode code) {
+    if (tk_log::active(1)) {
+        tk_log::write(1, "SheetWriter::convertChar(%04X)", code);
+        tk_log::write(1, "kod16='%x' kod10='%d' left='%c' right='%c'\n", code, code, (code >> 8) & 0xFF, code & 0xFF);
+    }
+    appendCellChar(text, code);
+}
+
+void SheetWriter::appendLineText(std::wstring& text, const TextLine* line) {
+    for (Unicode c : page_.readingOrder(line)) convertChar(text, c);
+}
+
+void SheetWriter::setCellFont(TextLine* line, xls_core::cell_t* cell, PageCells& cells) {
+    if (!cell || !line || !line->words || line->words->len < 1) return;
+    const int h = fontHeightTwips(line->meanFontSize());
+    if (h > 0) cell->set_font_height(h);
+    cells.noteFont(cell->GetRow(), line->meanFontSize());
+    // Cell texts are Unicode: a symbol face would draw them as other glyphs.
+    // The first word in a text face names the font; without one the cell
+    // keeps the default face.
+    const TextWord* face = line->words;
+    while (face && (face->symbolFace || face->len < 1)) face = face->next;
+    if (face)
+        if (const char* name = fontNameOfClass(face->fontClass)) cell->set_font_name(name);
+    cell->set_valign(0);
+}
+
+int SheetWriter::dumpLines(xls_core::worksheet* sheet, PageCells& pageCells, PageGrid* grid, int row, double x1,
+                        double x2, TextLine** lines, int count) {
+    tk_log::write(1, "SheetWriter::dumpLines");
+    if (!sheet || !grid || !lines || count <= 0) return 0;
+    int cells = 0;
+    int i = 0;
+    while (i < count) {
+        if (opensNoCell(lines[i])) {
+            ++i;
+            continue;
+        }
+        const int j = cellEnd(lines, count, i, page_.curFontSize);
+        cells += dumpCell(sheet, pageCells, grid, row + cells, x1, x2, lines + i, j - i);
+        i = j;
+    }
+    return cells;
+}
+
+int SheetWriter::dumpCell(xls_core::worksheet* sheet, PageCells& pageCells, PageGrid* grid, int row, double x1,
+                       double x2, TextLine* const* lines, int count) {
+    if (!sheet || !grid || !lines || count <= 0) return 0;
+    const int first = grid->columnAt(x1 + 3.0);
+    const int last = grid->columnAt(x2 - 1.0);
+    // Every joined line is written whole, however long the cell text gets.
+    std::wstring text;
+    for (int k = 0; k < count; ++k) {
+        appendLineText(text, lines[k]);
+        text += L' ';
+    }
+    const auto r = static_cast<std::uint32_t>(row);
+    if (first < last && pageCells.countRow(r)) {
+        tk_log::write(1, "Just before sh->merge (1)");
+        sheet->merge(r, static_cast<std::uint32_t>(first), r, static_cast<std::uint32_t>(last));
+    }
+    const std::wstring numberText = text.substr(0, text.size() - 1);
+    if (tk_log::active(1)) tk_log::write_wide(1, L"sh->label1(%d,%d,%s)", static_cast<int>(r), first, text.c_str());
+    if (xls_core::cell_t* cell = putCellText(*sheet, pageCells, r, static_cast<std::uint32_t>(first), text, &numberText)) {
+        cell->set_halign(1);
+        setCellFont(lines[0], cell, pageCells);
+    }
+    return 1;
 }
 
 }  // namespace tbx

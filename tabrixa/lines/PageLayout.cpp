@@ -5,14 +5,14 @@
 
 #include <GlobalParams.h>
 
-#include "PDFR/pdf_ulin.h"
-#include "tabrixa/tables/PageTables.h"
+#include "tabrixa/tables/PageRulings.h"
 #include "tabrixa/lines/TextBlock.h"
 #include "tabrixa/lines/TextFlow.h"
+#include "tabrixa/lines/LineOrder.h"
 #include "tabrixa/rules/TextHelpers.h"
 #include "tabrixa/lines/TextLine.h"
+#include "tabrixa/lines/TextPage.h"
 #include "tabrixa/words/MarksAndAccents.h"
-#include "tabrixa/words/TextPage.h"
 #include "tabrixa/words/TextPool.h"
 #include "tabrixa/words/TextWord.h"
 
@@ -56,17 +56,6 @@ namespace {
 
 // The page's vertical rulings in points, by x, for the word-piece test.
 using VerticalRuling = TableRuling;
-std::vector<VerticalRuling> verticalRulings(const pdf_uline_processor& ul) {
-    std::vector<VerticalRuling> out;
-    auto add = [&out](const pdf_uline_processor::line_item& l) {
-        if (const auto r = verticalRuling(l)) out.push_back(*r);
-    };
-    for (const auto& l : ul.get_table_lines()) add(l);
-    for (const auto& l : ul.get_lines()) add(l);
-    std::sort(out.begin(), out.end(), [](const VerticalRuling& a, const VerticalRuling& b) { return a.x < b.x; });
-    return out;
-}
-
 // A ruling stands between two horizontal pieces (within half a point of the
 // gap, across their middle height): a table's column edge, not kerning.
 bool rulingBetween(const TextWord* a, const TextWord* b, const std::vector<VerticalRuling>& rulings) {
@@ -109,7 +98,7 @@ WordsBox boxOf(const std::vector<TextWord*>& ws, size_t i, size_t j) {
 // The cell of a word drawn in pieces is decided once for the whole word: the
 // cell that holds all of it, else the cell of its start. Asked piece by piece,
 // a grid line through a spanning header would cut the word in two.
-void wholeWordCells(const std::vector<TextWord*>& words, const pdf_uline_processor& ul,
+void wholeWordCells(const std::vector<TextWord*>& words, const PageRulings& ul,
                     const std::vector<VerticalRuling>& rulings) {
     std::vector<TextWord*> stream(words);
     std::stable_sort(stream.begin(), stream.end(),
@@ -119,7 +108,7 @@ void wholeWordCells(const std::vector<TextWord*>& words, const pdf_uline_process
         while (j < stream.size() && continuesWord(stream[j - 1], stream[j], rulings)) ++j;
         if (j - i > 1) {
             const WordsBox b = boxOf(stream, i, j);
-            int code = ul.process_is_inCell(b.x0, b.x1, b.y0, b.y1);
+            int code = ul.cellHolding(b.x0, b.x1, b.y0, b.y1);
             if (code == 0) code = stream[i]->cellCode;
             for (size_t k = i; k < j; ++k) stream[k]->cellCode = code;
         }
@@ -133,7 +122,7 @@ void wholeWordCells(const std::vector<TextWord*>& words, const pdf_uline_process
 // two columns) stays whole, in the row it stands in. Words of another size
 // belong to it when nothing parts them (small capitals: a capital, then
 // smaller capitals).
-void phraseCells(std::vector<TextWord*> words, const pdf_uline_processor& ul,
+void phraseCells(std::vector<TextWord*> words, const PageRulings& ul,
                  const std::vector<VerticalRuling>& rulings) {
     words.erase(std::remove_if(words.begin(), words.end(),
                                [](const TextWord* w) { return w->rot != 0 || w->len == 0; }),
@@ -157,8 +146,8 @@ void phraseCells(std::vector<TextWord*> words, const pdf_uline_processor& ul,
         }
         if (mixed) {
             const WordsBox b = boxOf(words, i, j);
-            int code = ul.process_is_inCell(b.x0, b.x1, b.y0, b.y1);
-            if (code == 0) code = ul.process_cell_holding_most(b.x0, b.x1, b.y0, b.y1);
+            int code = ul.cellHolding(b.x0, b.x1, b.y0, b.y1);
+            if (code == 0) code = ul.cellHoldingMost(b.x0, b.x1, b.y0, b.y1);
             if (code != 0)
                 for (size_t k = i; k < j; ++k) words[k]->cellCode = code;
         }
@@ -227,26 +216,25 @@ void headersFollowColumnGaps(TextBlock* list, const UnicodeMap* uMap) {
 
 }  // namespace
 
-void TextPage::assignCellsAndGroups() {
-    pdf_uline_processor* ul = tk_singleton<pdf_uline_processor>::find();
-    if (!ul || !ul->tables_mode()) return;
-    const std::vector<VerticalRuling> rulings = verticalRulings(*ul);  // the same for every rotation
+void TextPage::assignCellsAndGroups(const PageRulings& ul) {
+    if (!ul.tablesMode()) return;
+    const std::vector<VerticalRuling> rulings = ul.verticalRulings();  // the same for every rotation
     std::vector<TextWord*> words;
     for (int rot = 0; rot < 4; ++rot) {
         TextPool* pool = pools[rot];
         words.clear();
         for (int b = pool->nextNonEmpty(pool->minBaseIdx); b <= pool->maxBaseIdx; b = pool->nextNonEmpty(b + 1)) {
             for (TextWord* w = pool->getPool(b); w; w = w->next) {
-                w->cellCode = ul->process_is_inCell(w->xMin, w->xMax, w->yMin, w->yMax);
+                w->cellCode = ul.cellHolding(w->xMin, w->xMax, w->yMin, w->yMax);
                 // A word across a rule (text running past its cell) stays in
                 // the cell that holds most of it.
                 if (w->cellCode == 0 && (rot == 0 || rot == 2))
-                    w->cellCode = ul->process_cell_holding_most(w->xMin, w->xMax, w->yMin, w->yMax);
+                    w->cellCode = ul.cellHoldingMost(w->xMin, w->xMax, w->yMin, w->yMax);
                 words.push_back(w);
             }
         }
-        wholeWordCells(words, *ul, rulings);
-        phraseCells(words, *ul, rulings);
+        wholeWordCells(words, ul, rulings);
+        phraseCells(words, ul, rulings);
         const int n = static_cast<int>(words.size());
         if (n < 4) continue;
         sortWith(words, compareWordsXY);
@@ -541,25 +529,18 @@ void TextPage::buildFlows() {
     }
 }
 
-void TextPage::coalesce() {
-    // A span left open by the page gives its glyphs all the same.
-    finishSpans();
-    // A word still open (a string without its end) belongs to the page too.
-    nest = 0;
-    closeWord();
-    fileHeldGlyphs();
+void TextPage::coalesce(const PageRulings* rulings) {
+    finishWords();
     // A second call on the same page starts over from the pools only.
     clearLayout();
 
     // The encoding map belongs to poppler's global settings.
     const UnicodeMap* uMap = globalParams ? globalParams->getTextEncoding() : nullptr;
     primaryRot = -1;
-    for (auto& p : pools)
-        if (!p) p = new TextPool;
 
     if (pools[0]) seatRaisedMarks(*pools[0]);
     for (TextPool* p : pools) combineAccents(*p);
-    assignCellsAndGroups();
+    if (rulings) assignCellsAndGroups(*rulings);
     buildBlocks(uMap);
     headersFollowColumnGaps(blockList, uMap);
 

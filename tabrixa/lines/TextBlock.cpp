@@ -8,9 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "tabrixa/lines/LineOrder.h"
 #include "tabrixa/rules/TextHelpers.h"
 #include "tabrixa/lines/TextLine.h"
-#include "tabrixa/words/TextPage.h"
+#include "tabrixa/lines/TextPage.h"
 #include "tabrixa/words/TextPool.h"
 #include "tabrixa/words/TextWord.h"
 

@@ -6,7 +6,7 @@
 
 #include <UnicodeMap.h>
 
-#include "tabrixa/cells/CellText.h"
+#include "tabrixa/rules/Predicates.h"
 #include "tabrixa/rules/TextHelpers.h"
 #include "tabrixa/words/MarksAndAccents.h"
 #include "tabrixa/words/TextWord.h"

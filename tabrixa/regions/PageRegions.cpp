@@ -5,6 +5,7 @@
 
 #include "tabrixa/tables/PageTables.h"
 #include "tabrixa/lines/TextBlock.h"
+#include "tabrixa/lines/LineOrder.h"
 #include "tabrixa/rules/TextHelpers.h"
 #include "tabrixa/lines/TextLine.h"
 

@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "tabrixa/regions/PageRegions.h"
+#include "tabrixa/lines/LineOrder.h"
 #include "tabrixa/rules/TextHelpers.h"
 #include "tabrixa/lines/TextLine.h"
-#include "tabrixa/words/TextPage.h"
+#include "tabrixa/lines/TextPage.h"
 #include "tabrixa/words/TextWord.h"
 
 namespace tbx {
@@ -117,11 +118,11 @@ FlowRows planFlowRows(const TextPage& page, const std::vector<const RegionBlock*
         sortWith(lines, compareLinesInOrder);
         const int count = static_cast<int>(lines.size());
         for (int i = 0; i < count;) {
-            if (TextPage::opensNoCell(lines[static_cast<size_t>(i)])) {
+            if (opensNoCell(lines[static_cast<size_t>(i)])) {
                 ++i;
                 continue;
             }
-            const int j = page.cellEnd(lines.data(), count, i);
+            const int j = cellEnd(lines.data(), count, i, page.curFontSize);
             raw[b].push_back({std::vector<TextLine*>(lines.begin() + i, lines.begin() + j)});
             for (const TextLine* l : raw[b].back().lines) byBase.push_back({l->base, l, b});
             i = j;
@@ -182,6 +183,26 @@ FlowRows planFlowRows(const TextPage& page, const std::vector<const RegionBlock*
         out.rows.push_back(std::move(row));
     }
     return out;
+}
+
+bool opensNoCell(const TextLine* f) {
+    return (f->len == 1 && std::fabs(f->xMin - f->xMax) < 0.3) || !f->words;
+}
+
+int cellEnd(TextLine* const* lines, int count, int i, double fallbackSize) {
+    const TextLine* f = lines[i];
+    int j = i + 1;
+    for (; j < count; ++j) {
+        const TextLine* l = lines[j];
+        double m = l->meanFontSize();
+        if (m == 0.0) m = fallbackSize;
+        const double dBase = std::fabs(l->base - f->base);
+        const double oy = overlapRatio(l->yMin, l->yMax, f->yMin, f->yMax);
+        const bool beside = l->xMin > f->xMin && overlapRatio(l->xMin, l->xMax, f->xMin, f->xMax) < 0.3 &&
+                            (dBase < 0.6 * m || oy > 0.6);
+        if (!(beside || dBase < 0.1 || oy > 0.9)) break;
+    }
+    return j;
 }
 
 }  // namespace tbx

@@ -40,4 +40,11 @@ struct FlowRows {
 // first and last lines (a value centred beside a label of two lines).
 FlowRows planFlowRows(const TextPage& page, const std::vector<const RegionBlock*>& blocks);
 
+// The cells lines make when they are written one cell under the other: a
+// line that opens none (a sliver of one character, a line without words),
+// and the end of the cell line i opens (the lines after it that stand beside
+// it or on its row). `fallbackSize` measures a line without a size.
+bool opensNoCell(const TextLine* line);
+int cellEnd(TextLine* const* lines, int count, int i, double fallbackSize);
+
 }  // namespace tbx

@@ -9,6 +9,7 @@
 
 #include "tabrixa/regions/PageRegions.h"
 #include "tabrixa/tables/PageTables.h"
+#include "tabrixa/lines/LineOrder.h"
 #include "tabrixa/rules/TextHelpers.h"
 #include "tabrixa/lines/TextLine.h"
 #include "tabrixa/words/TextWord.h"

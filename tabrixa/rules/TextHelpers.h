@@ -11,17 +11,9 @@
 
 namespace tbx {
 
-class TextWord;
-class TextLine;
-class TextBlock;
-class TextPage;
-
 // Overlap of two intervals (ends in either order) over the shorter / longer length.
 double overlapRatio(double a1, double a2, double b1, double b2);
 double overlapRatioMin(double a1, double a2, double b1, double b2);
-
-// -1, 0, 1: row order of two lines (0: same row).
-int compareLines(const TextLine* a, const TextLine* b);
 
 // A control code that fonts' maps give for glyphs they cannot name: it shows
 // nothing readers could show, so it is never written. A tab is a word break,
@@ -94,14 +86,6 @@ double gapAlongOf(int rot, const A& a, const B& b) {
         case 3: return a.yMin - b.yMax;
     }
 }
-
-// Comparators (-1, 0, 1). The block comparators read the page's primary rotation.
-int compareWordsXY(const TextWord* a, const TextWord* b);
-int compareBlocksXY(const TextBlock* a, const TextBlock* b, int primaryRot);
-int compareBlocksYX(const TextBlock* a, const TextBlock* b, int primaryRot);
-int compareLinesAlong(const TextLine* a, const TextLine* b);
-int compareLinesInOrder(const TextLine* a, const TextLine* b);
-int compareLinesByCell(const TextLine* a, const TextLine* b);
 
 // Sorts with a three-way comparator. A merge sort: it only ever compares
 // elements it holds, so comparators with tolerances (which are no strict weak

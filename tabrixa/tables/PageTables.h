@@ -1,16 +1,17 @@
 // The ruled tables of the page being written, as the layout reads them: a
-// snapshot of the line collector's table list taken when the page is dumped.
+// snapshot of the page's table list, handed in by the output device when the
+// page is dumped (or built in code).
 #pragma once
 
-#include <optional>
+#include <cstddef>
+#include <utility>
 #include <vector>
-
-#include "PDFR/pdf_ulin.h"
 
 namespace tbx {
 
-// A table line's cell code is table number x cellCodeBase + cell index, as the collector gives it.
-constexpr int cellCodeBase = pdf_uline_processor::max_table_cells;
+// A table line's cell code is table number x cellCodeBase + cell index, as
+// the page's rulings give it (see PageRulings).
+constexpr int cellCodeBase = 10000;
 
 struct TableCell {
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
@@ -24,9 +25,6 @@ struct TableRuling {
 struct TablePartialRule {
     double y = 0, xMin = 0, xMax = 0;
 };
-
-// The vertical ruling a collected line (in pixels) makes when it is taller than wide.
-std::optional<TableRuling> verticalRuling(const pdf_uline_processor::line_item& l);
 
 struct TableRecord {
     int id = 0;  // 0: rejected table, never referred to
@@ -57,8 +55,6 @@ struct TableRecord {
 class PageTables {
 public:
     PageTables() = default;
-    // The collector's current tables; empty when there is no collector.
-    static PageTables fromCollector();
 
     void add(TableRecord table) { tables_.push_back(std::move(table)); }
     // Table number t (1-based position in the list), or null when the number

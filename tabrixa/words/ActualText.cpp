@@ -8,7 +8,7 @@
 #include <GfxState.h>
 
 #include "tabrixa/rules/TextHelpers.h"
-#include "tabrixa/words/TextPage.h"
+#include "tabrixa/words/PageWords.h"
 #include "tabrixa/words/TextWord.h"
 
 namespace tbx {
@@ -44,19 +44,19 @@ struct Run {
     double lo = 0, hi = 0, base = 0;
 };
 
-template <class Glyph>
-bool oneRun(const std::vector<Glyph>& glyphs, int rot, double size, Run& run) {
+template <class Held>
+bool oneRun(const std::vector<Held>& glyphs, int rot, double size, Run& run) {
     if (glyphs.empty()) return false;
-    const Glyph& g0 = glyphs.front();
-    run.base = baseOf(rot, g0.x1, g0.y1);
+    const Held& g0 = glyphs.front();
+    run.base = baseOf(rot, g0.at.x1, g0.at.y1);
     run.lo = HUGE_VAL, run.hi = -HUGE_VAL;
     int forwards = 0, backwards = 0;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const Glyph& g = glyphs[i];
-        const double a0 = alongOf(rot, g.x1, g.y1), a1 = alongOf(rot, g.x1 + g.w1, g.y1 + g.h1);
-        if (std::fabs(baseOf(rot, g.x1, g.y1) - run.base) > 0.5) return false;
+        const Held& g = glyphs[i];
+        const double a0 = alongOf(rot, g.at.x1, g.at.y1), a1 = alongOf(rot, g.at.x1 + g.at.w1, g.at.y1 + g.at.h1);
+        if (std::fabs(baseOf(rot, g.at.x1, g.at.y1) - run.base) > 0.5) return false;
         if (i > 0) {
-            const double step = a0 - alongOf(rot, glyphs[i - 1].x1, glyphs[i - 1].y1);
+            const double step = a0 - alongOf(rot, glyphs[i - 1].at.x1, glyphs[i - 1].at.y1);
             if (step > 0.2 * size) ++forwards;
             if (step < -0.2 * size) ++backwards;
         }
@@ -68,18 +68,18 @@ bool oneRun(const std::vector<Glyph>& glyphs, int rot, double size, Run& run) {
 
 }  // namespace
 
-bool TextPage::Span::blanks() const {
+bool PageWords::Span::blanks() const {
     return std::all_of(glyphs.begin(), glyphs.end(),
                        [](const SpanGlyph& g) { return g.u.size() == 1 && isBlank(g.u[0]); });
 }
 
-int TextPage::Span::bytes() const {
+int PageWords::Span::bytes() const {
     int n = 0;
-    for (const SpanGlyph& g : glyphs) n += g.nBytes;
+    for (const SpanGlyph& g : glyphs) n += g.at.nBytes;
     return n;
 }
 
-void TextPage::beginActualText(const Unicode* text, int len) {
+void PageWords::beginActualText(const Unicode* text, int len) {
     if (actualTextDepth++ > 0) return;  // an inner span: the outer one's text stands for all
     openSpan = Span();
     // Invisible characters read as nothing (a soft hyphen over a blank is no
@@ -88,8 +88,7 @@ void TextPage::beginActualText(const Unicode* text, int len) {
         if (!isInvisibleChar(text[i])) openSpan.text.push_back(text[i]);
 }
 
-void TextPage::holdSpanGlyph(GfxState* state, double x, double y, double dx, double dy, double x1, double y1,
-                             double w1, double h1, CharCode code, int nBytes, const Unicode* u, int uLen) {
+void PageWords::holdSpanGlyph(GfxState* state, const Glyph& g) {
     if (openSpan.glyphs.empty()) {
         // The glyphs are placed where they stand, with the first one's state
         // and font, whatever the span changes before its end.
@@ -97,11 +96,12 @@ void TextPage::holdSpanGlyph(GfxState* state, double x, double y, double dx, dou
         openSpan.font = curFont;
         openSpan.fontSize = curFontSize;
     }
-    openSpan.glyphs.push_back(
-        {x, y, dx, dy, x1, y1, w1, h1, code, nBytes, std::vector<Unicode>(u, u + (u && uLen > 0 ? uLen : 0))});
+    SpanGlyph held{g, std::vector<Unicode>(g.u, g.u + (g.u && g.uLen > 0 ? g.uLen : 0))};
+    held.at.u = nullptr, held.at.uLen = 0;  // the copy in u stands for them
+    openSpan.glyphs.push_back(std::move(held));
 }
 
-void TextPage::endActualText() {
+void PageWords::endActualText() {
     if (actualTextDepth == 0 || --actualTextDepth > 0) return;
     Span span = std::move(openSpan);
     openSpan = Span();
@@ -119,7 +119,7 @@ void TextPage::endActualText() {
     placeSpan(span);
 }
 
-bool TextPage::echoesLastPlaced(const Span& span) const {
+bool PageWords::echoesLastPlaced(const Span& span) const {
     const TextWord* w = lastPlacedWord;
     const std::size_t n = span.text.size();
     const int rot = textRotation(span.state.get());
@@ -132,7 +132,7 @@ bool TextPage::echoesLastPlaced(const Span& span) const {
            std::fabs(run.lo - edgeAlong(rot, w->edge[w->len])) <= 0.3 * std::fabs(span.fontSize);
 }
 
-void TextPage::settleBlankSpan(const Unicode* u, int uLen, double x1, double y1) {
+void PageWords::settleBlankSpan(const Unicode* u, int uLen, double x1, double y1) {
     Span span = std::move(blankSpan);
     blankSpan = Span();
     const int rot = textRotation(span.state.get());
@@ -153,7 +153,7 @@ void TextPage::settleBlankSpan(const Unicode* u, int uLen, double x1, double y1)
     if (actualTextDepth == 0 && spanWordOpen) closeWord();
 }
 
-void TextPage::placeSpan(Span& span) {
+void PageWords::placeSpan(Span& span) {
     // Placed in the span's own font, whatever the page has set since.
     TextFontRef* const font = curFont;
     const double size = curFontSize;
@@ -178,13 +178,11 @@ void TextPage::placeSpan(Span& span) {
     curFontSize = size;
 }
 
-void TextPage::placeSpanGlyphs(Span& span) {
-    for (const SpanGlyph& g : span.glyphs)
-        placeChar(span.state.get(), g.x, g.y, g.dx, g.dy, g.x1, g.y1, g.w1, g.h1, g.code, g.nBytes, g.u.data(),
-                  static_cast<int>(g.u.size()));
+void PageWords::placeSpanGlyphs(Span& span) {
+    for (const SpanGlyph& g : span.glyphs) placeChar(span.state.get(), g.glyph());
 }
 
-void TextPage::placeSpanText(Span& span, const std::vector<Unicode>& text) {
+void PageWords::placeSpanText(Span& span, const std::vector<Unicode>& text) {
     GfxState* state = span.state.get();
     const int rot = textRotation(state);
     Run run;
@@ -210,11 +208,12 @@ void TextPage::placeSpanText(Span& span, const std::vector<Unicode>& text) {
             case 2: x1 = -a, y1 = run.base, w1 = -step; break;
             case 3: x1 = run.base, y1 = -a, h1 = -step; break;
         }
-        placeChar(state, g0.x, g0.y, 0, 0, x1, y1, w1, h1, i == 0 ? g0.code : 0, i == 0 ? nBytes : 0, &text[i], 1);
+        placeChar(state, Glyph{g0.at.x, g0.at.y, 0, 0, x1, y1, w1, h1, i == 0 ? g0.at.code : 0, i == 0 ? nBytes : 0,
+                               &text[i], 1});
     }
 }
 
-bool TextPage::coversSpan(const Span& span) {
+bool PageWords::coversSpan(const Span& span) {
     // An empty text over glyphs that go on from the text before them (the
     // later glyphs of a cluster whose first glyph carries the cluster's
     // text, a hyphen that reads as nothing): that text stands over their
@@ -241,7 +240,7 @@ bool TextPage::coversSpan(const Span& span) {
     return true;
 }
 
-void TextPage::finishSpans() {
+void PageWords::finishSpans() {
     // A span the page never closes still gives its glyphs.
     while (actualTextDepth > 0) endActualText();
     if (!blankSpan.glyphs.empty()) {
@@ -253,7 +252,7 @@ void TextPage::finishSpans() {
     lastPlacedWord = nullptr;
 }
 
-void TextPage::clearSpans() {
+void PageWords::clearSpans() {
     actualTextDepth = 0;
     openSpan = Span();
     blankSpan = Span();

@@ -6,10 +6,9 @@
 #include <GfxFont.h>
 #include <GfxState.h>
 
-#include "PDFR/pdf_ulin.h"
 #include "PDFR/pdf_wget.h"
 #include "TK/tk_log.h"
-#include "tabrixa/cells/CellText.h"
+#include "tabrixa/rules/Predicates.h"
 #include "tabrixa/words/TextFontRef.h"
 #include "tabrixa/rules/TextHelpers.h"
 
@@ -121,9 +120,6 @@ void TextWord::addChar(GfxState*, double x, double y, double dx, double dy, Unic
             break;
     }
     ++len;
-    if (pdf_uline_processor* ul = tk_singleton<pdf_uline_processor>::find()) {
-        if (ul->process_as_underline(std::min(xMin, x), x + dx, y, colorR, colorG, colorB)) underlined = true;
-    }
 }
 
 void TextWord::merge(TextWord* w) {

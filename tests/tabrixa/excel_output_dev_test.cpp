@@ -17,7 +17,7 @@
 #include "XLS/xls_workbook.h"
 #include "tabrixa/ExcelOutputDev.h"
 #include "tabrixa/lines/TextLine.h"
-#include "tabrixa/words/TextPage.h"
+#include "tabrixa/lines/TextPage.h"
 #include "tabrixa/words/TextPool.h"
 #include "tabrixa/words/TextWord.h"
 #include "tabrixa/tbx_conv.h"

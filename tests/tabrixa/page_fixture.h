@@ -11,7 +11,7 @@
 #include "tabrixa/lines/TextBlock.h"
 #include "tabrixa/rules/TextHelpers.h"
 #include "tabrixa/lines/TextLine.h"
-#include "tabrixa/words/TextPage.h"
+#include "tabrixa/lines/TextPage.h"
 #include "tabrixa/words/TextWord.h"
 #include "tabrixa/tables/PageTables.h"
 

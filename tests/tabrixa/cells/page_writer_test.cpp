@@ -16,7 +16,8 @@
 #include "tabrixa/regions/PageRegions.h"
 #include "tabrixa/tables/PageTables.h"
 #include "tabrixa/cells/RegionWriter.h"
-#include "tabrixa/words/TextPage.h"
+#include "tabrixa/cells/SheetWriter.h"
+#include "tabrixa/lines/TextPage.h"
 
 using page_fixture::Blocks;
 using page_fixture::LineStyle;
@@ -73,7 +74,7 @@ TEST_F(Sheet, DumpLines_LinesOnOneBaselineShareAMergedCell) {
     auto* b = f.block();
     tbx::TextLine* lines[] = {f.line(b, 50, 100, u32("Total:")), f.line(b, 150, 100, u32("1234"))};
     tbx::PageGrid g = gridOf({50, 100, 200, 300});
-    EXPECT_EQ(page.dumpLines(ws, cells, &g, 5, 50, 300, lines, 2), 1);
+    EXPECT_EQ(tbx::SheetWriter(page).dumpLines(ws, cells, &g, 5, 50, 300, lines, 2), 1);
     EXPECT_EQ(textAt(ws, 5, 0), "Total: 1234");
     EXPECT_TRUE(hasMerge(ws, 5, 0, 2));
 }
@@ -92,7 +93,7 @@ TEST_F(Sheet, DumpLines_NumbersTinyLinesAndLongLines) {
     // The tiny line: one character whose box is 0.2 points wide.
     lines[1]->xMax = lines[1]->xMin + 0.2;
     tbx::PageGrid g = gridOf({50, 300});
-    EXPECT_EQ(page.dumpLines(ws, cells, &g, 0, 50, 300, lines, 5), 4);
+    EXPECT_EQ(tbx::SheetWriter(page).dumpLines(ws, cells, &g, 0, 50, 300, lines, 5), 4);
     double v = 0;
     ASSERT_TRUE(numberAt(ws, 0, 0, v));
     EXPECT_EQ(v, 42.0);
@@ -108,8 +109,8 @@ TEST_F(Sheet, DumpLines_TextJoiningANumberCellKeepsThePageCharacters) {
     tbx::TextLine* numbers[] = {f.line(b, 50, 100, u32("12.50")), f.line(b, 50, 120, u32("1e5"))};
     tbx::TextLine* refs[] = {f.line(b, 60, 100, u32("Ref")), f.line(b, 60, 120, u32("Ref"))};
     tbx::PageGrid g = gridOf({50, 300});
-    ASSERT_EQ(page.dumpLines(ws, cells, &g, 0, 50, 300, numbers, 2), 2);
-    ASSERT_EQ(page.dumpLines(ws, cells, &g, 0, 50, 300, refs, 2), 2);
+    ASSERT_EQ(tbx::SheetWriter(page).dumpLines(ws, cells, &g, 0, 50, 300, numbers, 2), 2);
+    ASSERT_EQ(tbx::SheetWriter(page).dumpLines(ws, cells, &g, 0, 50, 300, refs, 2), 2);
     EXPECT_EQ(textAt(ws, 0, 0), "12.50 Ref");
     EXPECT_EQ(textAt(ws, 1, 0), "1e5 Ref");
 }
@@ -123,7 +124,7 @@ TEST_F(Sheet, BlanksThePageShowsNeverEndACell) {
                               f.line(b, 50, 140, U"7 "),         f.line(b, 50, 160, U"02134\u00A0"),
                               f.line(b, 50, 180, U"1\u00A0000"),  f.line(b, 50, 200, U"Year\u00A0")};
     tbx::PageGrid g = gridOf({50, 300});
-    ASSERT_EQ(page.dumpLines(ws, cells, &g, 0, 50, 300, lines, 6), 6);
+    ASSERT_EQ(tbx::SheetWriter(page).dumpLines(ws, cells, &g, 0, 50, 300, lines, 6), 6);
     double v = 0;
     EXPECT_TRUE(numberAt(ws, 0, 0, v) && v == 426.0);
     EXPECT_TRUE(numberAt(ws, 1, 0, v) && v == 12.5);
@@ -168,7 +169,7 @@ TEST_F(Sheet, DumpLines_CellFontFromTheLine) {
     times.fontClass = "f20";
     tbx::TextLine* lines[] = {f.line(b, 50, 100, u32("Narrow text"), narrow), f.line(b, 50, 140, u32("Serif"), times)};
     tbx::PageGrid g = gridOf({50, 300});
-    ASSERT_EQ(page.dumpLines(ws, cells, &g, 0, 50, 300, lines, 2), 2);
+    ASSERT_EQ(tbx::SheetWriter(page).dumpLines(ws, cells, &g, 0, 50, 300, lines, 2), 2);
     const xls_core::font_t* f0 = ws->GetCell(0, 0)->GetXF()->GetFont();
     const xls_core::font_t* f1 = ws->GetCell(1, 0)->GetXF()->GetFont();
     ASSERT_TRUE(f0 && f1);
@@ -257,7 +258,8 @@ TEST(TableRegions, CellsNumbersBordersAndEmptyRows) {
     tbx::TextPage page;
     tbx::PageGrid grid;
     grid.build(regions);
-    tbx::RegionWriter writer(page, *ws, grid, tables);
+    tbx::SheetWriter pageWriter(page);
+    tbx::RegionWriter writer(pageWriter, *ws, grid, tables);
     // The last row of the table holds no text but is drawn: it counts.
     EXPECT_EQ(writer.dumpRegion(table, 0), 3);
     EXPECT_EQ(textAt(ws, 0, 0), "Item");
@@ -297,7 +299,8 @@ TEST(TableRegions, ThickLinesGiveTheHeaviestBorder) {
     tbx::TextPage page;
     tbx::PageGrid grid;
     grid.build(regions);
-    tbx::RegionWriter writer(page, *ws, grid, tables);
+    tbx::SheetWriter pageWriter(page);
+    tbx::RegionWriter writer(pageWriter, *ws, grid, tables);
     EXPECT_EQ(writer.dumpRegion(*regions.regions[0], 0), 3);
     EXPECT_EQ(ws->GetCell(0, 0)->GetXF()->Value().border_style[0], 3);
     EXPECT_EQ(textAt(ws, 2, 0), "Two words");
@@ -323,7 +326,8 @@ TEST_F(Sheet, TextRegions_TenThousandLinesNeverWrapOntoEarlierRows) {
     grid.build(regions);
     ASSERT_EQ(grid.columnCount(), 3);
     tbx::PageTables none;
-    tbx::RegionWriter writer(page, *ws, grid, none);
+    tbx::SheetWriter pageWriter(page);
+    tbx::RegionWriter writer(pageWriter, *ws, grid, none);
     ASSERT_GT(regions.regions[0]->gridLineCount(), 0);
     EXPECT_EQ(writer.dumpRegion(*regions.regions[0], 0), rows);
     EXPECT_EQ(ws->CellCount(), 3u * rows);
@@ -365,7 +369,8 @@ TEST_F(Sheet, FlowLayout_WhatCannotBePlacedIsStillWrittenInOrder) {
     grid.addSpan(50, 200);
     grid.addSpan(200, 400);
     tbx::PageTables none;
-    tbx::RegionWriter writer(page, *ws, grid, none);
+    tbx::SheetWriter pageWriter(page);
+    tbx::RegionWriter writer(pageWriter, *ws, grid, none);
     ASSERT_EQ(region.gridLineCount(), 0);
     const int used = writer.dumpRegion(region, 0);
     EXPECT_EQ(used, 5);
@@ -391,7 +396,7 @@ TEST(PageDump, SheetNamedByPagesConvertedWithColumnsAndCells) {
     tbx::TextPage page;
     page.blocks = f.release();
     xls_core::workbook wb;
-    page.dump(&wb, 2);
+    tbx::SheetWriter(page).dump(&wb, 2);
     ASSERT_EQ(wb.SheetCount(), 1u);
     const xls_core::worksheet* ws = wb.GetSheet(0);
     EXPECT_EQ(noBase->base, 0.72 * 310 + 0.28 * 300);
@@ -408,7 +413,7 @@ TEST(PageDump, SheetNamedByPagesConvertedWithColumnsAndCells) {
     g.line(up, 40, 30, u32("2024"));
     g.line(g.block(0), 100, 100, u32("Across"));
     sideways.blocks = g.release();
-    sideways.dump(&wb, 3);
+    tbx::SheetWriter(sideways).dump(&wb, 3);
     ASSERT_EQ(wb.SheetCount(), 2u);
     const xls_core::worksheet* ws2 = wb.GetSheet(1);
     EXPECT_EQ(ws2->CellCount(), 3u);
@@ -440,7 +445,7 @@ TEST(PageDump, MoreColumnsThanASheetHoldsStayWithinItsLastColumn) {
     tbx::TextPage page;
     page.blocks = f.release();
     xls_core::workbook wb;
-    ASSERT_NO_THROW(page.dump(&wb, 0));
+    ASSERT_NO_THROW(tbx::SheetWriter(page).dump(&wb, 0));
     const xls_core::worksheet* ws = wb.GetSheet(0);
     EXPECT_GT(ws->CellCount(), 0u);
     for (const auto& m : ws->Merges()) EXPECT_LE(m.last_col, 255u);
@@ -473,7 +478,7 @@ TEST(PageDump, MoreRowsAndLongerTextsThanASheetHoldsWarnOnceAndTheRestIsWritten)
     page.pageNumber = 7;
     page.blocks = f.release();
     xls_core::workbook wb;
-    ASSERT_NO_THROW(page.dump(&wb, 0));
+    ASSERT_NO_THROW(tbx::SheetWriter(page).dump(&wb, 0));
     const xls_core::worksheet* ws = wb.GetSheet(0);
     EXPECT_EQ(textAt(ws, 65535, 0), "r65536");
     size_t longest = 0;
@@ -492,8 +497,8 @@ TEST_F(Sheet, DumpLines_TextMeetingEarlierTextInOneCellIsKeptAfterIt) {
     tbx::TextLine* right[] = {f.line(b, 58, 100, u32("kg"))};
     tbx::PageGrid g = gridOf({50, 300});
     // Two blocks whose columns fall into one worksheet column, written side by side.
-    EXPECT_EQ(page.dumpLines(ws, cells, &g, 0, 50, 55, left, 1), 1);
-    EXPECT_EQ(page.dumpLines(ws, cells, &g, 0, 58, 70, right, 1), 1);
+    EXPECT_EQ(tbx::SheetWriter(page).dumpLines(ws, cells, &g, 0, 50, 55, left, 1), 1);
+    EXPECT_EQ(tbx::SheetWriter(page).dumpLines(ws, cells, &g, 0, 58, 70, right, 1), 1);
     EXPECT_EQ(textAt(ws, 0, 0), "12 kg");
 }
 
@@ -557,7 +562,8 @@ TEST(TextRegionRules, EachRuleDecidesItsCase) {
         tbx::TextPage page;
         tbx::PageGrid grid = gridOf(c.grid);
         tbx::PageTables none;
-        tbx::RegionWriter(page, *ws, grid, none).dumpRegion(region, 0);
+        tbx::SheetWriter pageWriter(page);
+        tbx::RegionWriter(pageWriter, *ws, grid, none).dumpRegion(region, 0);
         for (const Cell& cell : c.cells) EXPECT_EQ(textAt(ws, cell.row, cell.col), cell.text) << c.rule;
         for (const auto& m : c.merges) EXPECT_TRUE(hasMerge(ws, 0, m[0], m[1])) << c.rule;
     }

@@ -12,9 +12,10 @@
 #include <GlobalParams.h>
 
 #include "tabrixa/lines/TextBlock.h"
+#include "tabrixa/lines/LineOrder.h"
 #include "tabrixa/rules/TextHelpers.h"
 #include "tabrixa/lines/TextLine.h"
-#include "tabrixa/words/TextPage.h"
+#include "tabrixa/lines/TextPage.h"
 #include "tabrixa/words/TextPool.h"
 #include "tabrixa/words/TextWord.h"
 #include "tests/tabrixa/page_fixture.h"

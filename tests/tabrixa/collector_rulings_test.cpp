@@ -1,21 +1,21 @@
-// The page's view of the collector's ruled tables.
+// The page's rulings as the line collector gives them: its ruled tables.
 #include <gtest/gtest.h>
 
 #include "PDFR/pdf_ulin.h"
-#include "tabrixa/tables/PageTables.h"
+#include "tabrixa/CollectorRulings.h"
 
-TEST(PageTables, NoCollectorMeansNoTables) {
+TEST(CollectorRulings, NoCollectorMeansNoTables) {
     ASSERT_FALSE(pdf_uline_processor::exists());
-    EXPECT_TRUE(tbx::PageTables::fromCollector().empty());
+    EXPECT_TRUE(tbx::collectorRulings()->tables().empty());
 }
 
-TEST(PageTables, SnapshotOfTheCollectorsTables) {
+TEST(CollectorRulings, SnapshotOfTheCollectorsTables) {
     pdf_uline_processor collector(true);
     // A 2 x 2 grid of 1.5-pixel rulings at 150 dpi: x 200..600, y 200..400 pixels.
     for (double y : {200.0, 300.0, 400.0}) collector.set_line(200, 601.5, y, y + 1.5, nullptr);
     for (double x : {200.0, 400.0, 600.0}) collector.set_line(x, x + 1.5, 200, 401.5, nullptr);
     collector.tableBuilding();
-    const tbx::PageTables tables = tbx::PageTables::fromCollector();
+    const tbx::PageTables tables = tbx::collectorRulings()->tables();
     ASSERT_FALSE(tables.empty());
     const tbx::TableRecord* t = tables.find(1);
     ASSERT_NE(t, nullptr);

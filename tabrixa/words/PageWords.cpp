@@ -1,16 +1,15 @@
-#include "tabrixa/words/TextPage.h"
+#include "tabrixa/words/PageWords.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include <GfxFont.h>
 #include <GfxState.h>
 
-#include "tabrixa/lines/TextBlock.h"
-#include "tabrixa/lines/TextFlow.h"
+#include "tabrixa/tables/PageRulings.h"
 #include "tabrixa/words/TextFontRef.h"
 #include "tabrixa/rules/TextHelpers.h"
-#include "tabrixa/lines/TextLine.h"
 #include "tabrixa/words/TextPool.h"
 #include "tabrixa/words/TextWord.h"
 
@@ -28,11 +27,11 @@ bool verticalWriting(GfxState* state) {
 }
 }  // namespace
 
-TextPage::TextPage() {
+PageWords::PageWords() {
     for (auto& p : pools) p = new TextPool;
 }
 
-TextPage::~TextPage() {
+PageWords::~PageWords() {
     clear();
     for (auto& p : pools) {
         delete p;
@@ -40,7 +39,7 @@ TextPage::~TextPage() {
     }
 }
 
-void TextPage::clear() {
+void PageWords::clear() {
     delete curWord;
     curWord = nullptr;
     for (TextWord* w : heldGlyphs) delete w;
@@ -49,19 +48,11 @@ void TextPage::clear() {
         delete p;
         p = nullptr;
     }
-    clearLayout();
     for (auto& f : fonts) delete f.second;
     fonts.clear();
 }
 
-void TextPage::clearLayout() {
-    deleteChain(flows);
-    for (TextBlock* b : blocks) delete b;
-    blocks.clear();
-    deleteChain(blockList);  // blocks still on the building list (never put into the array)
-}
-
-void TextPage::startPage() {
+void PageWords::startPage() {
     clear();
     charPos = 0;
     curFont = nullptr;
@@ -71,11 +62,20 @@ void TextPage::startPage() {
     lastCharOverlap = false;
     clearSpans();
     for (auto& p : pools) p = new TextPool;
-    primaryRot = -1;
-    primaryLR = true;
 }
 
-TextFontRef* TextPage::findOrAddFont(GfxState* state) {
+void PageWords::finishWords() {
+    // A span left open by the page gives its glyphs all the same.
+    finishSpans();
+    // A word still open (a string without its end) belongs to the page too.
+    nest = 0;
+    closeWord();
+    fileHeldGlyphs();
+    for (auto& p : pools)
+        if (!p) p = new TextPool;
+}
+
+TextFontRef* PageWords::findOrAddFont(GfxState* state) {
     const std::shared_ptr<GfxFont>& f = state ? state->getFont() : std::shared_ptr<GfxFont>();
     if (!f) {
         curFont = nullptr;  // poppler announces "no font" at page start
@@ -134,7 +134,7 @@ bool clippedAway(GfxState* state, int rot, double x, double y, double w, double 
 }
 }  // namespace
 
-void TextPage::beginWord(GfxState* state, double x, double y) {
+void PageWords::beginWord(GfxState* state, double x, double y) {
     // Inside a span the glyphs wait for its end: its strings open no word.
     if (actualTextDepth > 0) return;
     // A span's text goes on only with the next span's.
@@ -143,7 +143,7 @@ void TextPage::beginWord(GfxState* state, double x, double y) {
     openWord(state, x, y);
 }
 
-void TextPage::openWord(GfxState* state, double x, double y) {
+void PageWords::openWord(GfxState* state, double x, double y) {
     if (curWord) {
         ++nest;
         return;
@@ -151,7 +151,7 @@ void TextPage::openWord(GfxState* state, double x, double y) {
     curWord = new TextWord(state, textRotation(state), x, y, charPos, curFont, curFontSize);
 }
 
-void TextPage::addChar(GfxState* state, double x, double y, double dx, double dy, CharCode code, int nBytes,
+void PageWords::addChar(GfxState* state, double x, double y, double dx, double dy, CharCode code, int nBytes,
                        const Unicode* u, int uLen) {
     double sp = state->getCharSpace();
     if (code == 32) sp += state->getWordSpace();
@@ -199,16 +199,22 @@ void TextPage::addChar(GfxState* state, double x, double y, double dx, double dy
     if (curFont && u && uLen == 1 && (glyphChar = curFont->glyphChar(code, u[0])) != u[0]) u = &glyphChar;
     if (!blankSpan.glyphs.empty()) settleBlankSpan(u, uLen, x1, y1);
     // Inside an ActualText span the glyphs wait for the span's end.
+    const Glyph glyph{x, y, dx, dy, x1, y1, w1, h1, code, nBytes, u, uLen};
     if (actualTextDepth > 0) {
-        holdSpanGlyph(state, x, y, dx, dy, x1, y1, w1, h1, code, nBytes, u, uLen);
+        holdSpanGlyph(state, glyph);
         return;
     }
     lastPlacedForEmptyText = false;
-    placeChar(state, x, y, dx, dy, x1, y1, w1, h1, code, nBytes, u, uLen);
+    placeChar(state, glyph);
 }
 
-void TextPage::placeChar(GfxState* state, double x, double y, double dx, double dy, double x1, double y1, double w1,
-                         double h1, CharCode code, int nBytes, const Unicode* u, int uLen) {
+void PageWords::placeChar(GfxState* state, Glyph g) {
+    const Unicode* u = g.u;
+    int uLen = g.uLen;
+    const double x = g.x, y = g.y, dx = g.dx, dy = g.dy;
+    double x1 = g.x1, y1 = g.y1, w1 = g.w1, h1 = g.h1;
+    const CharCode code = g.code;
+    const int nBytes = g.nBytes;
     // Controls show nothing; a tab parts words as a blank does.
     Unicode shown[8];
     std::vector<Unicode> shownLong;
@@ -272,19 +278,25 @@ void TextPage::placeChar(GfxState* state, double x, double y, double dx, double 
         w1 /= uLen;
         h1 /= uLen;
         if (curWord->len == 0 && isBullet(code) && isBullet(u[0])) curWord->bullet = true;
-        for (int i = 0; i < uLen; ++i) curWord->addChar(state, x1 + i * w1, y1 + i * h1, w1, h1, u[i]);
+        for (int i = 0; i < uLen; ++i) {
+            const double cx = x1 + i * w1, cy = y1 + i * h1;
+            curWord->addChar(state, cx, cy, w1, h1, u[i]);
+            if (rulings && rulings->underlines(std::min(curWord->xMin, cx), cx + w1, cy, curWord->colorR,
+                                               curWord->colorG, curWord->colorB))
+                curWord->underlined = true;
+        }
         lastPlacedWord = curWord;
     }
     if (curWord) curWord->charLen += nBytes;
     charPos += nBytes;
 }
 
-void TextPage::endWord() {
+void PageWords::endWord() {
     if (actualTextDepth > 0) return;
     finishWord();
 }
 
-void TextPage::finishWord() {
+void PageWords::finishWord() {
     if (nest > 0) {
         --nest;
         return;
@@ -292,7 +304,7 @@ void TextPage::finishWord() {
     closeWord();
 }
 
-void TextPage::closeWord() {
+void PageWords::closeWord() {
     spanWordOpen = false;
     if (curWord) {
         TextWord* w = curWord;
@@ -301,7 +313,7 @@ void TextPage::closeWord() {
     }
 }
 
-void TextPage::addWord(TextWord* word) {
+void PageWords::addWord(TextWord* word) {
     if (!word) return;
     if (word->len == 0) {
         delete word;
@@ -314,7 +326,7 @@ void TextPage::addWord(TextWord* word) {
     fileWord(word);
 }
 
-void TextPage::fileWord(TextWord* word) {
+void PageWords::fileWord(TextWord* word) {
     int r = (word->rot >= 0 && word->rot <= 3) ? word->rot : 0;
     if (!pools[r]) pools[r] = new TextPool;
     pools[r]->addWord(word);
@@ -336,7 +348,7 @@ double stepBeside(const TextWord* a, const TextWord* b) {
 }
 }  // namespace
 
-void TextPage::fileHeldGlyphs() {
+void PageWords::fileHeldGlyphs() {
     std::vector<TextWord*> held;
     held.swap(heldGlyphs);
     const std::size_t n = held.size();
@@ -358,7 +370,7 @@ void TextPage::fileHeldGlyphs() {
     }
 }
 
-bool TextPage::isBullet(CharCode code) {
+bool PageWords::isBullet(CharCode code) {
     switch (code) {
         case 1: case 2: case 3: case 4: case 128: case 149: case 150: case 165: case 183: case 216: case 8226:
             return true;
@@ -367,7 +379,7 @@ bool TextPage::isBullet(CharCode code) {
     }
 }
 
-int TextPage::wordCount() const {
+int PageWords::wordCount() const {
     int n = 0;
     for (const TextPool* p : pools)
         if (p) n += p->wordCount();

@@ -12,7 +12,8 @@
 #include "tabrixa/lines/TextBlock.h"
 #include "tabrixa/lines/TextFlow.h"
 #include "tabrixa/lines/TextLine.h"
-#include "tabrixa/words/TextPage.h"
+#include "tabrixa/CollectorRulings.h"
+#include "tabrixa/lines/TextPage.h"
 #include "tabrixa/words/TextWord.h"
 #include "tests/tabrixa/page_fixture.h"
 
@@ -51,6 +52,8 @@ protected:
         return s;
     }
     TextPage page;
+    // The rulings the output device hands in: the line collector's, when one runs.
+    std::unique_ptr<tbx::PageRulings> rulings = tbx::collectorRulings();
 };
 
 TEST_F(PageTest, ColumnGroupsNeedFourAlignedWordsOrAMatchingRightEdge) {
@@ -66,7 +69,7 @@ TEST_F(PageTest, ColumnGroupsNeedFourAlignedWordsOrAMatchingRightEdge) {
     TextWord* c[3];
     double cx[] = {240, 241, 240};
     for (int i = 0; i < 3; ++i) c[i] = add(mkWord("c" + std::to_string(i), 400, 400 + cx[i] - 200, 300 + 12 * i, 10));
-    page.coalesce();
+    page.coalesce(rulings.get());
     for (TextWord* w : a) EXPECT_EQ(w->colGroup, 1);
     for (TextWord* w : b) EXPECT_EQ(w->colGroup, 0);
     for (TextWord* w : c) EXPECT_EQ(w->colGroup, 2);
@@ -78,14 +81,14 @@ TEST_F(PageTest, FewerThanFourWordsGetNoGroupsAndWithoutCollectorNoneAtAll) {
         pdf_uline_processor collector(true);
         TextWord* w[3];
         for (int i = 0; i < 3; ++i) w[i] = add(mkWord("x", 50, 60, 100 + 12 * i, 10));
-        page.coalesce();
+        page.coalesce(rulings.get());
         for (TextWord* x : w) EXPECT_EQ(x->colGroup, 0);
     }
     page.startPage();
     page.pageWidth = 612;
     TextWord* w[4];
     for (int i = 0; i < 4; ++i) w[i] = add(mkWord("x", 50, 60, 100 + 12 * i, 10));
-    page.coalesce();
+    page.coalesce(rulings.get());
     for (TextWord* x : w) EXPECT_EQ(x->colGroup, 0);
 }
 
@@ -93,7 +96,7 @@ TEST_F(PageTest, BlockSpacingLimitsAreInclusiveAndSizesMustAgree) {
     add(mkWord("top", 100, 130, 100, 10));
     add(mkWord("next", 100, 140, 115, 10));     // exactly 1.5 sizes below: joins
     add(mkWord("other", 100, 150, 130, 10.6));  // 6 % larger: another block
-    page.coalesce();
+    page.coalesce(rulings.get());
     ASSERT_EQ(page.blockCount(), 2);
     EXPECT_EQ(blockText(page.blocks[0]), "top|next");
     EXPECT_EQ(blockText(page.blocks[1]), "other");
@@ -102,13 +105,13 @@ TEST_F(PageTest, BlockSpacingLimitsAreInclusiveAndSizesMustAgree) {
 TEST_F(PageTest, EqualCharacterCountsKeepTheLowerRotationPrimary) {
     add(mkWord("ab", 100, 120, 100, 10, 0));
     add(mkWord("cd", 300, 320, 300, 10, 1));
-    page.coalesce();
+    page.coalesce(rulings.get());
     EXPECT_EQ(page.blockCount(), 2);
     EXPECT_EQ(page.primaryRot, 0);
     page.startPage();
     add(mkWord("ab", 100, 120, 100, 10, 0));
     add(mkWord("cde", 300, 330, 300, 10, 1));
-    page.coalesce();
+    page.coalesce(rulings.get());
     EXPECT_EQ(page.primaryRot, 1);
 }
 
@@ -117,7 +120,7 @@ TEST_F(PageTest, TwoColumnsBecomeTwoFlowsInReadingOrder) {
         add(mkWord("left" + std::to_string(i), 50, 250, 100 + 12 * i, 10));
         add(mkWord("right" + std::to_string(i), 320, 520, 100 + 12 * i, 10));
     }
-    page.coalesce();
+    page.coalesce(rulings.get());
     ASSERT_EQ(page.blockCount(), 2);
     EXPECT_EQ(blockText(page.blocks[0]), "left0|left1|left2");
     EXPECT_EQ(blockText(page.blocks[1]), "right0|right1|right2");
@@ -137,7 +140,7 @@ TEST_F(PageTest, TwoColumnsBecomeTwoFlowsInReadingOrder) {
 TEST_F(PageTest, SmallerTextBelowContinuesTheFlow) {
     add(mkWord("Heading", 50, 250, 100, 12));
     add(mkWord("body", 50, 250, 125, 10));  // different size: its own block, 16 pt below
-    page.coalesce();
+    page.coalesce(rulings.get());
     ASSERT_EQ(page.blockCount(), 2);
     ASSERT_NE(page.flows, nullptr);
     EXPECT_EQ(page.flows->next, nullptr);
@@ -149,7 +152,7 @@ TEST_F(PageTest, SmallerTextBelowContinuesTheFlow) {
     page.pageWidth = 612;
     add(mkWord("small", 50, 250, 100, 10));
     add(mkWord("LARGE", 50, 250, 125, 12));
-    page.coalesce();
+    page.coalesce(rulings.get());
     ASSERT_NE(page.flows, nullptr);
     EXPECT_NE(page.flows->next, nullptr);
 }
@@ -158,7 +161,7 @@ TEST_F(PageTest, RightToLeftTextSetsTheReadingDirection) {
     TextWord* w = add(mkWord("xx", 100, 120, 100, 10));
     w->text = {0x05D0, 0x05D1};  // Hebrew letters
     add(mkWord("a", 300, 310, 300, 10));
-    page.coalesce();
+    page.coalesce(rulings.get());
     EXPECT_FALSE(page.primaryLR);
 
     // Arabic-Indic digits carry no direction: two Latin letters outweigh them.
@@ -167,7 +170,7 @@ TEST_F(PageTest, RightToLeftTextSetsTheReadingDirection) {
     w = add(mkWord("xxxxx", 100, 150, 100, 10));
     w->text = {0x661, 0x662, 0x663, 0x664, 0x665};
     add(mkWord("ab", 300, 310, 300, 10));
-    page.coalesce();
+    page.coalesce(rulings.get());
     EXPECT_TRUE(page.primaryLR);
 }
 
@@ -180,7 +183,7 @@ TEST_F(PageTest, AbsurdSizesNeitherHangNorLoseWords) {
     add(mkWord("zero", 100, 140, 300, 0));
     add(mkWord("neg", 100, 130, 400, -5));
     for (int i = 0; i < 4; ++i) add(mkWord("n" + std::to_string(i), 300, 320, 500 + 12 * i, nan));
-    page.coalesce();
+    page.coalesce(rulings.get());
     int chars = 0;
     for (const TextBlock* b : page.blocks) chars += b->charCount;
     EXPECT_EQ(chars, 3 + 3 + 4 + 3 + 4 * 2);
@@ -197,7 +200,7 @@ TEST_F(PageTest, EveryPageStartsFromNothing) {
         for (int row = 0; row < 60; ++row)
             for (int col = 0; col < 8; ++col)
                 add(mkWord("w" + std::to_string(col), 40 + col * 70, 80 + col * 70, 40 + row * 12, 10));
-        page.coalesce();
+        page.coalesce(rulings.get());
         if (firstBlocks < 0) firstBlocks = page.blockCount();
         ASSERT_EQ(page.blockCount(), firstBlocks);
         ASSERT_EQ(page.wordCount(), 0);  // every word left the pools
@@ -242,7 +245,7 @@ TEST_F(PageTest, EachLineAndBlockRuleDecidesItsCase) {
         std::unique_ptr<pdf_uline_processor> collector;
         if (c.columnGroups) collector = std::make_unique<pdf_uline_processor>(true);
         for (const Word& w : c.words) add(mkWord(w.text, w.x0, w.x1, w.base, w.size))->colGroup = w.colGroup;
-        page.coalesce();
+        page.coalesce(rulings.get());
         std::string got;
         for (int i = 0; i < page.blockCount(); ++i) {
             if (i) got += " / ";

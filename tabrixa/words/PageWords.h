@@ -1,6 +1,5 @@
-// The text model of the page being played through the output device:
-// characters become words in four rotation pools; at the end of the page the
-// words become lines, blocks and flows.
+// The intake of the page being played through the output device: glyphs
+// become words in four rotation pools (the lines stage takes them from there).
 #pragma once
 
 #include <map>
@@ -11,39 +10,39 @@
 
 #include <CharTypes.h>
 
-#include "tabrixa/cells/CellText.h"
-
 class GfxState;
-class UnicodeMap;
-
-namespace xls_core {
-class workbook;
-class worksheet;
-class cell_t;
-}  // namespace xls_core
 
 namespace tbx {
 
 class TextFontRef;
 class TextWord;
 class TextPool;
-class TextLine;
-class TextBlock;
-class TextFlow;
-class PageGrid;
+class PageRulings;
 
 // Rotation (0 to 3) of text drawn now, from the state's font transform.
 int textRotation(GfxState* state);
 
-class TextPage {
+// One glyph as the intake places it: where it was drawn (x, y) and its
+// advance (dx, dy) in text space, its place (x1, y1) and advance (w1, h1) in
+// device space, its code (nBytes long) and the uLen characters it shows.
+struct Glyph {
+    double x = 0, y = 0, dx = 0, dy = 0;
+    double x1 = 0, y1 = 0, w1 = 0, h1 = 0;
+    CharCode code = 0;
+    int nBytes = 0;
+    const Unicode* u = nullptr;
+    int uLen = 0;
+};
+
+class PageWords {
 public:
-    TextPage();
-    ~TextPage();
-    TextPage(const TextPage&) = delete;
-    TextPage& operator=(const TextPage&) = delete;
+    PageWords();
+    virtual ~PageWords();
+    PageWords(const PageWords&) = delete;
+    PageWords& operator=(const PageWords&) = delete;
 
     // Clears the page for the next one.
-    void startPage();
+    virtual void startPage();
 
     // Intake, driven by the output device: the start and end of a string
     // (x, y in user space), its characters, and finished words.
@@ -63,30 +62,9 @@ public:
 
     static bool isBullet(CharCode code);
 
-    // Words to lines, blocks and flows (end of page).
-    void coalesce();
-
-    // One new worksheet for the page (written by the page-dump code).
-    void dump(xls_core::workbook* wb, int pageCount);
-    // Shared pieces of the page writers (written by the page-dump code).
-    int dumpLines(xls_core::worksheet* sheet, PageCells& cells, PageGrid* grid, int row, double x1, double x2,
-                  TextLine** lines, int count);
-    // dumpLines' cells: a line that opens none (a sliver of one character, a
-    // line without words), and the end of the cell line i opens.
-    static bool opensNoCell(const TextLine* line);
-    int cellEnd(TextLine* const* lines, int count, int i) const;
-    // Writes the lines as one cell at the given row, merged across the
-    // columns from x1 to x2 (points); returns the rows used (1).
-    int dumpCell(xls_core::worksheet* sheet, PageCells& cells, PageGrid* grid, int row, double x1, double x2,
-                 TextLine* const* lines, int count);
-    void convertChar(std::wstring& text, Unicode code);
-    // The line's characters in reading order, each through convertChar.
-    void appendLineText(std::wstring& text, const TextLine* line);
-    // Counts what the right-to-left brackets of the page's lines show about
-    // their codes (see codesNameShapes), for lines whose own brackets cannot
-    // tell (written in CellText.cpp).
-    void noteBracketCodes();
-    void setCellFont(TextLine* line, xls_core::cell_t* cell, PageCells& cells);
+    // The end of the intake: open spans and words are filed, held glyphs of
+    // vertical writing placed, and every rotation has a pool.
+    void finishWords();
 
     // Words still in the rotation pools or held (coalescing takes them all out).
     int wordCount() const;
@@ -101,11 +79,9 @@ public:
     int nTinyChars = 0;
     bool lastCharOverlap = false;
     TextPool* pools[4] = {nullptr, nullptr, nullptr, nullptr};
-    TextFlow* flows = nullptr;
-    std::vector<TextBlock*> blocks;  // reading order; owned by the page
-    int blockCount() const { return static_cast<int>(blocks.size()); }
-    int primaryRot = -1;
-    bool primaryLR = true;
+    // The page's rulings, handed in by the output device (not owned; null:
+    // none): a stroke under a character's word underlines it.
+    PageRulings* rulings = nullptr;
     // Owned; one entry per font dictionary (its reference): forms that bring
     // their own resources hand over a new font object at every drawing.
     std::map<std::pair<int, int>, TextFontRef*> fonts;
@@ -116,15 +92,18 @@ private:
     void openWord(GfxState* state, double x, double y);
     void finishWord();  // the end of a string, or a break: nested starts first
     void closeWord();
-    // A character at its place in device space (x1, y1, advance w1, h1).
-    void placeChar(GfxState* state, double x, double y, double dx, double dy, double x1, double y1, double w1,
-                   double h1, CharCode code, int nBytes, const Unicode* u, int uLen);
+    // A glyph at its place in device space.
+    void placeChar(GfxState* state, Glyph g);
     // ActualText spans (ActualText.cpp).
     struct SpanGlyph {
-        double x, y, dx, dy, x1, y1, w1, h1;
-        CharCode code;
-        int nBytes;
+        Glyph at;  // its characters (at.u) are u's once the glyph is placed
         std::vector<Unicode> u;
+        Glyph glyph() const {
+            Glyph g = at;
+            g.u = u.data();
+            g.uLen = static_cast<int>(u.size());
+            return g;
+        }
     };
     struct Span {
         std::vector<Unicode> text;  // what the glyphs read, invisible characters dropped
@@ -135,8 +114,7 @@ private:
         bool blanks() const;  // every glyph shows a blank
         int bytes() const;    // of the glyphs' codes
     };
-    void holdSpanGlyph(GfxState* state, double x, double y, double dx, double dy, double x1, double y1, double w1,
-                       double h1, CharCode code, int nBytes, const Unicode* u, int uLen);
+    void holdSpanGlyph(GfxState* state, const Glyph& g);
     void placeSpan(Span& span);
     void placeSpanText(Span& span, const std::vector<Unicode>& text);
     void placeSpanGlyphs(Span& span);
@@ -156,13 +134,6 @@ private:
     // ... and that character is a glyph's own, kept where its span's empty
     // text had nothing before it to stand over it.
     bool lastPlacedForEmptyText = false;
-    // What the brackets showed, by font dictionary and in all, from the first
-    // page of the document on.
-    std::map<std::pair<int, int>, int> shapeVotesByFont;
-    int shapeVotes = 0;
-    int shapesElsewhere(const TextLine* line) const;
-    // One warning for each worksheet limit the page met.
-    void warnAboutLimits(int page, int columns, const PageCells& cells) const;
     void clear();
     void fileWord(TextWord* word);
     void fileHeldGlyphs();
@@ -170,11 +141,6 @@ private:
     // whether such glyphs run down a column or along a line shows only in where
     // their neighbours stand.
     std::vector<TextWord*> heldGlyphs;
-    void clearLayout();  // flows, blocks and the building list
-    void assignCellsAndGroups();
-    void buildBlocks(const UnicodeMap* uMap);
-    void buildFlows();
-    TextBlock* blockList = nullptr;  // blocks while they are built, before the array
 };
 
 }  // namespace tbx
