@@ -19,6 +19,7 @@
 #include "tabrixa/CollectorRulings.h"
 #include "tabrixa/cells/SheetWriter.h"
 #include "tabrixa/lines/TextPage.h"
+#include "tabrixa/rules/LayoutRules.h"
 #include "tabrixa/tbx_conv.h"
 
 ExcelOutputDev::ExcelOutputDev(const char* name, int physLayout, int rawOrder, int append)
@@ -167,11 +168,11 @@ void ExcelOutputDev::updateFont(GfxState* state) {
         }
         double w;
         if (mCode >= 0 && (w = f8->getWidth(static_cast<unsigned char>(mCode))) > 0)
-            size *= w / 0.6;
+            size *= w / tbx::rules::type3EmOfM;
         else if (letterCode >= 0 && (w = f8->getWidth(static_cast<unsigned char>(letterCode))) > 0)
-            size *= w * 2.0;
+            size *= w * tbx::rules::type3SizePerLetterWidth;
         else if (anyCode >= 0 && (w = f8->getWidth(static_cast<unsigned char>(anyCode))) > 0)
-            size *= w * 2.0;
+            size *= w * tbx::rules::type3SizePerLetterWidth;
         const double* fm = font->getFontMatrix();
         if (fm[0] != 0) size *= std::fabs(fm[3] / fm[0]);
     }

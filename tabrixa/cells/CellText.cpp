@@ -112,7 +112,7 @@ bool PageCells::countRow(std::uint32_t row) {
 }
 
 void PageCells::noteFont(std::uint32_t row, double points) {
-    if (std::isfinite(points) && points > 0.0) rowFonts[row] = std::max(rowFonts[row], points);
+    if (std::isfinite(points) && points > 0) rowFonts[row] = std::max(rowFonts[row], points);
 }
 
 namespace {
@@ -229,8 +229,8 @@ double digitWidthPoints(const std::string& fontName, int heightTwips) {
 }
 
 unsigned columnWidthUnits(double points, double digitPoints) {
-    if (!(points >= 10.0)) points = 10.0;  // also catches NaN
-    if (!(digitPoints > 0.0)) digitPoints = digitWidthPoints("Arial", 200);
+    if (!(points >= rules::minColumnPt)) points = rules::minColumnPt;  // also catches NaN
+    if (!(digitPoints > 0)) digitPoints = digitWidthPoints("Arial", 200);
     const double units = std::floor(points / digitPoints * 256.0 + 0.5);
     return units > xls_core::max_colwidth ? xls_core::max_colwidth : static_cast<unsigned>(units);
 }
@@ -239,7 +239,7 @@ unsigned figureWidthUnits(const std::wstring& text, double value, const std::str
                           double digitPoints) {
     // Every character as wide as a digit (signs and points are narrower);
     // readers keep a few points of margin inside a cell.
-    constexpr double cellMargins = 7.0;
+    constexpr double cellMargins = rules::cellMarginsPt;
     size_t chars = text.size();
     // Readers show a number's value in their general form, which may be
     // longer than the page's ("1e5" shows as 100000).
@@ -251,7 +251,7 @@ unsigned figureWidthUnits(const std::wstring& text, double value, const std::str
 }
 
 unsigned rowHeightTwips(double points) {
-    if (!(points > 0.0)) return xls_core::min_rowheight;
+    if (!(points > 0)) return xls_core::min_rowheight;
     const double tw = std::floor(points * 20.0 + 0.5);
     if (tw < xls_core::min_rowheight) return xls_core::min_rowheight;
     if (tw > xls_core::max_rowheight) return xls_core::max_rowheight;
@@ -259,7 +259,7 @@ unsigned rowHeightTwips(double points) {
 }
 
 int fontHeightTwips(double points) {
-    if (!std::isfinite(points) || points <= 0.0) return 0;
+    if (!std::isfinite(points) || points <= 0) return 0;
     const double tw = std::trunc(points * 20.0);
     if (tw < xls_core::min_font_height) return xls_core::min_font_height;
     if (tw > xls_core::max_font_height) return xls_core::max_font_height;

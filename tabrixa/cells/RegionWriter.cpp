@@ -28,18 +28,18 @@ int PageRegion::gridLineCount() const {
     bool shortLined = false, backwards = false, hasNested = false, rowMarked = false;
     int rowSum = 0, maxRows = 0, total = 0;
     for (const auto& b : blocks) {
-        double prevBase = 0.0, lastM = 0.0;
+        double prevBase = 0, lastM = 0;
         int rows = 0, longest = 0;
         for (const TextLine* l : b->lines) {
             double m = l->meanFontSize();
-            if (m == 0.0) m = 8.0;
-            if (l->base > prevBase + 0.6 * m) ++rows;
-            if (prevBase > l->base + 0.6 * m) backwards = true;
+            if (m == 0) m = rules::noSizeGridRowsPt;
+            if (l->base > prevBase + rules::gridRowEms * m) ++rows;
+            if (prevBase > l->base + rules::gridRowEms * m) backwards = true;
             longest = std::max(longest, l->len);
             lastM = m;
             prevBase = l->base;
         }
-        if (longest < 2 && lastM < 30.0) shortLined = true;
+        if (longest < 2 && lastM < rules::gridShortLinePt) shortLined = true;
         if (!b->subRegions.empty()) hasNested = true;
         if (!b->lines.empty() && b->markedLines * 100 / b->lineCount() > 15) rowMarked = true;
         rowSum += rows;
@@ -50,7 +50,7 @@ int PageRegion::gridLineCount() const {
                                      : std::numeric_limits<double>::quiet_NaN();
     if (borderWeight == 0 && parentBlockCount < 2 &&
         (hasNested || (rowMarked && blockCount() < 5) ||
-         (blockCount() == 2 && !backwards && !shortLined && ratio > 0.3 && maxRows >= 5)))
+         (blockCount() == 2 && !backwards && !shortLined && ratio > rules::gridEvenRatio && maxRows >= 5)))
         return 0;
     return total;
 }
@@ -87,8 +87,8 @@ private:
     // The sheet columns of a cell from `left` to `right`: it does not start
     // inside the cell written before it in its row (pos: the line at hand).
     void columnsOf(double left, double right, size_t pos, int& first, int& last) const {
-        first = w_.grid_.columnAt(left + 3.0);
-        last = w_.grid_.columnAt(right - 1.0);
+        first = w_.grid_.columnAt(left + rules::cellLeftInPt);
+        last = w_.grid_.columnAt(right - rules::cellRightInPt);
         if (pos > 0 && lastEnd_ >= 0 && lastEnd_ >= first && last > first) ++first;
     }
     // The borders of a cell over table columns lo..hi: the top one where it
@@ -188,7 +188,7 @@ private:
         // A grid column that mostly lies beyond the spanned cells (a
         // line of the next cell starting early) is not spanned.
         if (sLast > sFirst &&
-            overlapRatio(w_.grid_.boundary(sLast), w_.grid_.boundary(sLast + 1), a->xMin, z->xMax) < 0.55)
+            overlapRatio(w_.grid_.boundary(sLast), w_.grid_.boundary(sLast + 1), a->xMin, z->xMax) < rules::beyondCellShare)
             --sLast;
     }
     // Writes the cell of plan line i (with the empty cells before it);
@@ -229,13 +229,13 @@ private:
         const size_t j = i + k;
         if (j < n_ && lines[j].line->blockIndex > slot) {
             const RegionBlock& nb = *region_.blocks[static_cast<size_t>(lines[j].line->blockIndex)];
-            if (last >= w_.grid_.columnAt(nb.xMin + 3.0)) {
+            if (last >= w_.grid_.columnAt(nb.xMin + rules::cellLeftInPt)) {
                 // A narrow column's text joins the cell before it, unless the
                 // row is written base line by base line.
-                if (nb.xMax - nb.xMin < 10.0) {
+                if (nb.xMax - nb.xMin < rules::narrowColumnPt) {
                     if (subs == 1) ++k;
                 } else if (last > first &&
-                           overlapRatio(w_.grid_.boundary(last), w_.grid_.boundary(last + 1), left, right) < 0.55) {
+                           overlapRatio(w_.grid_.boundary(last), w_.grid_.boundary(last + 1), left, right) < rules::beyondCellShare) {
                     --last;
                 }
             }
@@ -372,7 +372,7 @@ int RegionWriter::dumpFlow(PageRegion& region, int firstRow) {
                                         static_cast<int>(take.size()));
                 progress = true;
             }
-            const bool nestedDue = ni < nested.size() && b.yMax > limit - 0.1;
+            const bool nestedDue = ni < nested.size() && b.yMax > limit - rules::nestedDuePt;
             // Nothing fits under the limit: what is left still goes out, in
             // vertical order (a nested region first, then the lines below).
             if (nestedDue || (!progress && ni < nested.size())) {

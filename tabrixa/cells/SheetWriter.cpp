@@ -15,6 +15,7 @@
 #include "XLS/xls_globals.h"
 #include "XLS/xls_workbook.h"
 #include "tabrixa/rows/GridPlan.h"
+#include "tabrixa/rules/LayoutRules.h"
 #include "tabrixa/regions/PageGrid.h"
 #include "tabrixa/regions/PageRegions.h"
 #include "tabrixa/tables/PageTables.h"
@@ -38,7 +39,7 @@ void cleanLines(TextBlock* blk) {
     TextLine* l = blk->lines;
     while (l) {
         TextLine* next = l->next;
-        if (l->base < 0.0) l->base = 0.72 * l->yMax + 0.28 * l->yMin;
+        if (l->base < 0) l->base = rules::baseBottomShare * l->yMax + rules::baseTopShare * l->yMin;
         if (!l->words) {
             if (prev)
                 prev->next = next;
@@ -114,7 +115,7 @@ void fitRowHeights(xls_core::worksheet& sheet, const PageCells& cells) {
     constexpr unsigned plainRow = 264;  // twips: readers' row for the default font
     std::map<std::uint32_t, unsigned> heights(cells.rowHeights);
     for (const auto& [row, points] : cells.rowFonts) {
-        const unsigned wanted = rowHeightTwips(1.2 * points);
+        const unsigned wanted = rowHeightTwips(rules::rowLineSpacing * points);
         const auto it = heights.find(row);
         if (it != heights.end())
             it->second = std::max(it->second, wanted);
@@ -149,7 +150,7 @@ void SheetWriter::dump(xls_core::workbook* wb, int pageCount) {
 
     // Widths are counted in digits of the workbook's default font.
     const xls_core::font_t* font = wb->Globals().GetDefaultFont();
-    const double digit = font ? digitWidthPoints(font->GetName(), font->GetHeight()) : 0.0;
+    const double digit = font ? digitWidthPoints(font->GetName(), font->GetHeight()) : 0;
     const int columns = std::min(grid.columnCount(), PageGrid::maxColumns);
     std::vector<unsigned> widths(static_cast<size_t>(std::max(columns, 0)));
     for (int i = 0; i < columns; ++i) {
@@ -257,8 +258,8 @@ int SheetWriter::dumpLines(xls_core::worksheet* sheet, PageCells& pageCells, Pag
 int SheetWriter::dumpCell(xls_core::worksheet* sheet, PageCells& pageCells, PageGrid* grid, int row, double x1,
                        double x2, TextLine* const* lines, int count) {
     if (!sheet || !grid || !lines || count <= 0) return 0;
-    const int first = grid->columnAt(x1 + 3.0);
-    const int last = grid->columnAt(x2 - 1.0);
+    const int first = grid->columnAt(x1 + rules::cellLeftInPt);
+    const int last = grid->columnAt(x2 - rules::cellRightInPt);
     // Every joined line is written whole, however long the cell text gets.
     std::wstring text;
     for (int k = 0; k < count; ++k) {

@@ -16,21 +16,21 @@ int compareLines(const TextLine* a, const TextLine* b) {
     double ratio = std::fmin(fa, fb) / std::fmax(fa, fb);
     if (std::isnan(fa) || std::isnan(fb)) ratio = NAN;  // fmin/fmax would hide a NaN
     double s = (fb > fa && b->words && b->words->len > 1) ? fb : fa;
-    if (s == 0.0) s = 8.0;
+    if (s == 0) s = rules::noSizeRowOrderPt;
     if (a->rot == 1 || a->rot == 3) {
-        if (overlapRatio(b->xMin, b->xMax, a->xMin, a->xMax) > 0.5) return 0;
+        if (overlapRatio(b->xMin, b->xMax, a->xMin, a->xMax) > rules::rowVerticalOverlap) return 0;
         return signOf(b->base - a->base);
     }
     double ov = overlapRatio(a->yMin, a->yMax, b->yMin, b->yMax);
-    if (ratio >= 0.6 && ov > 0.7) return 0;
-    if (ratio < 0.6 && ov > 0.9) return 0;
-    if (ratio > 0.7 && std::fabs(a->base - b->base) < 0.5 * s) return 0;
+    if (ratio >= rules::rowSimilarSizeRatio && ov > rules::rowSimilarOverlap) return 0;
+    if (ratio < rules::rowSimilarSizeRatio && ov > rules::rowDissimilarOverlap) return 0;
+    if (ratio > rules::rowBaseSizeRatio && std::fabs(a->base - b->base) < rules::rowBaseEms * s) return 0;
     return signOf(a->base - b->base);
 }
 
 int compareWordsXY(const TextWord* a, const TextWord* b) {
     double d = a->xMin - b->xMin;
-    if (std::fabs(d) < 0.1) return signOf(a->yMin - b->yMin);
+    if (std::fabs(d) < rules::sameEdgePt) return signOf(a->yMin - b->yMin);
     return signOf(d);
 }
 

@@ -45,7 +45,7 @@ template <class T>
 double hi(const T* t, int rot) { return (rot == 0 || rot == 2) ? t->xMax : t->yMax; }
 
 double firstWordSize(const TextBlock* b) {
-    return (b->lines && b->lines->words) ? b->lines->words->fontSize : 0.0;
+    return (b->lines && b->lines->words) ? b->lines->words->fontSize : 0;
 }
 
 double firstLineMean(const TextBlock* b) { return b->lines ? b->lines->meanFontSize() : NAN; }
@@ -62,7 +62,8 @@ bool rulingBetween(const TextWord* a, const TextWord* b, const std::vector<Verti
     if (a->rot != 0 && a->rot != 2) return false;
     const TextWord* left = a->rot == 0 ? a : b;
     const TextWord* right = a->rot == 0 ? b : a;
-    const double x0 = std::min(left->xMax, right->xMin) - 0.5, x1 = std::max(left->xMax, right->xMin) + 0.5;
+    const double x0 = std::min(left->xMax, right->xMin) - rules::rulingGapSlackPt,
+                 x1 = std::max(left->xMax, right->xMin) + rules::rulingGapSlackPt;
     const double y = (std::max(a->yMin, b->yMin) + std::min(a->yMax, b->yMax)) / 2;
     auto it = std::lower_bound(rulings.begin(), rulings.end(), x0,
                                [](const VerticalRuling& r, double x) { return r.x < x; });
@@ -133,9 +134,9 @@ void phraseCells(std::vector<TextWord*> words, const PageRulings& ul,
     auto joins = [&](const TextWord* a, const TextWord* b) {
         const double fs = a->fontSize;
         const double gap = b->xMin - a->xMax;
-        const bool sameSize = std::fabs(b->fontSize - fs) < 0.05 * fs;
-        return std::fabs(a->base - b->base) < 0.25 * fs && (sameSize || gap <= wordBreakEms * fs) &&
-               gap > -0.1 * fs && gap < phraseGapEms * fs && !rulingBetween(a, b, rulings);
+        const bool sameSize = std::fabs(b->fontSize - fs) < rules::sameSizePhraseEms * fs;
+        return std::fabs(a->base - b->base) < rules::phraseBaseEms * fs && (sameSize || gap <= rules::wordBreakEms * fs) &&
+               gap > -rules::phraseOverlapEms * fs && gap < rules::phraseGapEms * fs && !rulingBetween(a, b, rulings);
     };
     for (size_t i = 0; i < words.size();) {
         size_t j = i + 1;
@@ -177,13 +178,13 @@ void headersFollowColumnGaps(TextBlock* list, const UnicodeMap* uMap) {
             const double size = l->words->fontSize;
             bool wide = false;
             for (const TextWord* w = l->words; w->next && !wide; w = w->next)
-                wide = w->next->xMin - w->xMax >= columnGapEms * size;
+                wide = w->next->xMin - w->xMax >= rules::columnGapEms * size;
             if (!wide) continue;
             // What the blocks of rows right below the line cover.
             covered.clear();
-            auto it = std::upper_bound(rowBlocks.begin(), rowBlocks.end(), l->yMax - 0.2 * size,
+            auto it = std::upper_bound(rowBlocks.begin(), rowBlocks.end(), l->yMax - rules::headerAboveEms * size,
                                        [](double y, const TextBlock* b) { return y < b->yMin; });
-            for (; it != rowBlocks.end() && (*it)->yMin - l->yMax < 1.5 * size; ++it) {
+            for (; it != rowBlocks.end() && (*it)->yMin - l->yMax < rules::headerRowsEms * size; ++it) {
                 const TextBlock* b = *it;
                 if (b == head || b->xMax <= l->xMin || b->xMin >= l->xMax) continue;
                 double x = b->xMin;
@@ -203,7 +204,7 @@ void headersFollowColumnGaps(TextBlock* list, const UnicodeMap* uMap) {
             }
             for (TextWord* w = l->words; w && w->next; w = w->next) {
                 const double x0 = w->xMax, x1 = w->next->xMin;
-                if (x1 - x0 < columnGapEms * size) continue;
+                if (x1 - x0 < rules::columnGapEms * size) continue;
                 if (std::any_of(free.begin(), free.end(),
                                 [&](const auto& g) { return x0 <= g.second && x1 >= g.first; })) {
                     head->endLineAfter(l, w, uMap);  // the rest is l->next, looked at next
@@ -248,9 +249,9 @@ void TextPage::assignCellsAndGroups(const PageRulings& ul) {
             bool rightEdge = false;
             while (i + run < n) {
                 const TextWord* w = words[i + run];
-                if (!(std::fabs(w->xMin - refXMin) < 0.1)) break;
-                rightEdge = std::fabs(w->xMax - refXMax) < 0.1;
-                if (std::fabs(w->base - prevBase) > 4 * s && !rightEdge && run < 4) {
+                if (!(std::fabs(w->xMin - refXMin) < rules::sameEdgePt)) break;
+                rightEdge = std::fabs(w->xMax - refXMax) < rules::sameEdgePt;
+                if (std::fabs(w->base - prevBase) > rules::columnGroupJumpEms * s && !rightEdge && run < 4) {
                     i += run;
                     run = 1;
                 } else {
@@ -292,8 +293,8 @@ void TextPage::buildBlocks(const UnicodeMap* uMap) {
             blk->addWord(first);
             const double fs = first->fontSize;
             double minBase = first->base, maxBase = first->base;
-            const double colSpace1 = 0.3 * fs, colSpace2 = 1.0 * fs, lineSpace = 1.5 * fs,
-                         intraLineSpace = 0.7 * fs;
+            const double colSpace1 = rules::besideBlockEms * fs, colSpace2 = rules::edgeWordBlockEms * fs,
+                         lineSpace = rules::lineSpaceBlockEms * fs, intraLineSpace = rules::intraLineBlockEms * fs;
             auto overlapsAlong = [&](const TextWord* w, double slack) {
                 return lo(w, rot) < hi(blk, rot) + slack && hi(w, rot) > lo(blk, rot) - slack;
             };
@@ -351,7 +352,7 @@ void TextPage::buildBlocks(const UnicodeMap* uMap) {
                         takeAll(idx, 0,
                                 [&](const TextWord* w) {
                                     return w->base < minBase && w->base >= lim && overlapsAlong(w, 0) &&
-                                           sizeWithin(w, 0.05);
+                                           sizeWithin(w, rules::sameSizeBlockEms);
                                 },
                                 took, lastBase);
                     }
@@ -368,7 +369,7 @@ void TextPage::buildBlocks(const UnicodeMap* uMap) {
                         takeAll(idx, 0,
                                 [&](const TextWord* w) {
                                     return w->base > maxBase && w->base <= lim && overlapsAlong(w, 0) &&
-                                           sizeWithin(w, 0.05);
+                                           sizeWithin(w, rules::sameSizeBlockEms);
                                 },
                                 took, lastBase);
                     }
@@ -387,7 +388,7 @@ void TextPage::buildBlocks(const UnicodeMap* uMap) {
                             takeAll(idx, colSpace1,
                                     [&](const TextWord* w) {
                                         return w->base >= lo2 && w->base <= hi2 && overlapsAlong(w, colSpace1) &&
-                                               sizeWithin(w, 0.6);
+                                               sizeWithin(w, rules::besideSizeBlockEms);
                                     },
                                     took, lastBase);
                         }
@@ -412,7 +413,7 @@ void TextPage::buildBlocks(const UnicodeMap* uMap) {
                 for (int side = 0; side < 2; ++side) {
                     auto fits = [&](const TextWord* w) {
                         if (!(w->base >= minBase - intraLineSpace && w->base <= maxBase + intraLineSpace)) return false;
-                        if (!sizeWithin(w, 0.2)) return false;
+                        if (!sizeWithin(w, rules::edgeWordSizeBlockEms)) return false;
                         if (side == 0) return hi(w, rot) <= lo(blk, rot) && hi(w, rot) > lo(blk, rot) - colSpace2;
                         return lo(w, rot) >= hi(blk, rot) && lo(w, rot) < hi(blk, rot) + colSpace2;
                     };
@@ -493,7 +494,7 @@ void TextPage::buildFlows() {
         TextBlock* stack = choice;
         while (stack) {
             TextBlock* top = stack;
-            const double allowed = 2.5 * firstWordSize(top);
+            const double allowed = rules::flowGapEms * firstWordSize(top);
             TextBlock* cand = nullptr;
             int candIdx = -1;
             for (int j = firstLeft; j < n; ++j) {

@@ -83,14 +83,14 @@ struct FreeColumns {
 // figures, wider than the thin or no-break space grouping digits.
 bool widerThanWordSpace(const TextWord& a, const TextWord& b, double gap) {
     const double size = std::max(a.fontSize, b.fontSize);
-    if (a.isFigure() && b.isFigure()) return gap >= figureGroupEms * size;
-    return gap >= columnGapEms * size;
+    if (a.isFigure() && b.isFigure()) return gap >= rules::figureGroupEms * size;
+    return gap >= rules::columnGapEms * size;
 }
 
 FreeColumns freeColumns(const TextPool* p) {
     FreeColumns out;
     std::vector<const TextWord*> ws;
-    double size = 0.0;
+    double size = 0;
     for (int b = p->nextNonEmpty(p->minBaseIdx); b <= p->maxBaseIdx; b = p->nextNonEmpty(b + 1))
         for (const TextWord* w = p->getPool(b); w; w = w->next) {
             ws.push_back(w);
@@ -110,7 +110,7 @@ FreeColumns freeColumns(const TextPool* p) {
     std::vector<std::vector<Gap>> rowGaps;
     for (size_t i = 0; i < ws.size();) {
         size_t j = i + 1;
-        while (j < ws.size() && ws[j]->base - ws[i]->base < 0.5 * ws[i]->fontSize) ++j;
+        while (j < ws.size() && ws[j]->base - ws[i]->base < rules::freeColumnRowEms * ws[i]->fontSize) ++j;
         auto& row = rows.emplace_back(ws.begin() + static_cast<long>(i), ws.begin() + static_cast<long>(j));
         std::sort(row.begin(), row.end(), [](const TextWord* a, const TextWord* b) { return a->xMin < b->xMin; });
         auto& gaps = rowGaps.emplace_back();
@@ -126,16 +126,17 @@ FreeColumns freeColumns(const TextPool* p) {
         // The narrowest gap and the next: the narrowest of the others for each.
         double least = INFINITY, second = INFINITY;
         for (const Gap& g : gaps) {
-            const double w = std::max(g.width(), 0.0);
+            const double w = std::max(g.width(), 0.);
             if (w < least)
                 second = least, least = w;
             else
                 second = std::min(second, w);
         }
         for (const Gap& g : gaps) {
-            const double narrowest = std::max(g.width(), 0.0) == least ? second : least;
+            const double narrowest = std::max(g.width(), 0.) == least ? second : least;
             const double size = g.start->fontSize;
-            if (g.width() >= columnGapEms * size && g.width() >= (std::isinf(narrowest) ? size : 1.5 * narrowest))
+            if (g.width() >= rules::columnGapEms * size &&
+                g.width() >= (std::isinf(narrowest) ? size : rules::freeColumnGapFactor * narrowest))
                 out.apart.push_back(g.start);
         }
     }
@@ -160,7 +161,7 @@ FreeColumns freeColumns(const TextPool* p) {
             }
     }
     std::sort(ev.begin(), ev.end(), [](const Event& a, const Event& b) { return a.x < b.x; });
-    const double minWidth = 0.5 * size;
+    const double minWidth = rules::freeColumnMinWidthEms * size;
     const int allRows = static_cast<int>(rows.size());
     // Stretches between consecutive event places, with their free rows.
     struct Stretch {
@@ -195,7 +196,7 @@ FreeColumns freeColumns(const TextPool* p) {
     std::vector<std::pair<double, double>> spans;
     for (size_t k = 0; k < parts.size();) {
         size_t j = k;
-        double widestCore = 0.0, coreFrom = NAN;
+        double widestCore = 0, coreFrom = NAN;
         while (j < parts.size() && (part(parts[j]) || core(parts[j]))) {
             if (core(parts[j])) {
                 if (std::isnan(coreFrom)) coreFrom = parts[j].x0;
@@ -226,7 +227,8 @@ FreeColumns freeColumns(const TextPool* p) {
             for (size_t k = from; k < gaps.size() && gaps[k].lo < g.second; ++k)
                 if (gaps[k].hi > gaps[k].lo && (!widest || gaps[k].width() > widest->width())) widest = &gaps[k];
             if (!widest) continue;
-            if (std::min(widest->hi, g.second) - std::max(widest->lo, g.first) >= 0.5 * (g.second - g.first)) {
+            if (std::min(widest->hi, g.second) - std::max(widest->lo, g.first) >=
+                rules::freeColumnHoldShare * (g.second - g.first)) {
                 holds = true;
                 out.lineStarts.insert(widest->start);
             } else if (widerThanWordSpace(*widest->before, *widest->start, widest->width())) {
@@ -247,7 +249,7 @@ void TextBlock::coalesce(const UnicodeMap* uMap) {
     // Duplicated words (fake bold, drop shadows): keep the first copy.
     for (int b0 = p->nextNonEmpty(p->minBaseIdx); b0 <= p->maxBaseIdx; b0 = p->nextNonEmpty(b0 + 1)) {
         for (TextWord* w0 = p->getPool(b0); w0; w0 = w0->next) {
-            double pri = 0.1 * w0->fontSize, sec = 0.2 * w0->fontSize;
+            double pri = rules::duplicateAlongEms * w0->fontSize, sec = rules::duplicateAcrossEms * w0->fontSize;
             int bMax = (R == 0 || R == 3) ? p->getBaseIdx(w0->base + sec) : p->getBaseIdx(w0->base - sec);
             bool found = true;
             while (found) {
@@ -269,10 +271,10 @@ void TextBlock::coalesce(const UnicodeMap* uMap) {
 
     // Close words inherit their left neighbour's column group.
     for (int b = p->nextNonEmpty(p->minBaseIdx); b <= p->maxBaseIdx; b = p->nextNonEmpty(b + 1)) {
-        double prevXMax = 0.0;
+        double prevXMax = 0;
         int prevGroup = 0;
         for (TextWord* w = p->getPool(b); w; w = w->next) {
-            if (prevXMax != 0.0 && w->fontSize / 3.0 > w->xMin - prevXMax) w->colGroup = prevGroup;
+            if (prevXMax != 0 && w->fontSize / rules::groupInheritParts > w->xMin - prevXMax) w->colGroup = prevGroup;
             prevGroup = w->colGroup;
             prevXMax = w->xMax;
         }
@@ -291,7 +293,7 @@ void TextBlock::coalesce(const UnicodeMap* uMap) {
             for (const TextWord* w = p->getPool(b); w; w = w->next) {
                 if (w->colGroup == 0) continue;
                 int& n = marginGroups[w->colGroup];
-                if (n >= 0) n = std::fabs(w->xMax - xMax) < 0.1 ? n + 1 : -1;
+                if (n >= 0) n = std::fabs(w->xMax - xMax) < rules::sameEdgePt ? n + 1 : -1;
             }
     // A group whose column other rows use (a word of theirs standing apart
     // across it) is a column of a table, not the last words of lines.
@@ -337,11 +339,11 @@ void TextBlock::coalesce(const UnicodeMap* uMap) {
         line->addWord(w);
         TextWord* last = w;
         // The widest and the narrowest gap between the line's words so far.
-        double widestGap = -1.0, narrowestGap = -1.0;
+        double widestGap = -1, narrowestGap = -1;
         int gaps = 0;
 
         const double size = w->fontSize;
-        const double d = size > 25.0 ? 0.7 * 0.7 * size : 0.7 * size;
+        const double d = size > rules::lineLargeSizePt ? rules::lineBaseLargeEms * size : rules::lineBaseEms * size;
         const double minBase = w->base - d, maxBase = w->base + d;
         const int bFirst = p->getBaseIdx(minBase), bLast = p->getBaseIdx(maxBase);
         while (true) {
@@ -358,12 +360,12 @@ void TextBlock::coalesce(const UnicodeMap* uMap) {
                     // line's own keeps it apart.
                     if (x->base >= minBase && x->base <= maxBase &&
                         (x->colGroup == last->colGroup || x->colGroup == 0 || last->colGroup == 0 ||
-                         (gaps >= 2 && narrowestGap >= 0.6 * widestGap && atMargin(x) &&
-                          last->gapAlong(x) <= 1.25 * widestGap + 0.05 * size)) &&
-                        x->cellCode == last->cellCode && last->gapAlong(x) >= -0.33 * size)
+                         (gaps >= 2 && narrowestGap >= rules::justifiedEvenRatio * widestGap && atMargin(x) &&
+                          last->gapAlong(x) <= rules::justifiedGapFactor * widestGap + rules::justifiedGapEms * size)) &&
+                        x->cellCode == last->cellCode && last->gapAlong(x) >= -rules::lineOverlapEms * size)
                         break;
                 }
-                if (x && last->gapAlong(x) < 1.5 * size && (!best || x->primaryCoord() < best->primaryCoord())) {
+                if (x && last->gapAlong(x) < rules::lineGapEms * size && (!best || x->primaryCoord() < best->primaryCoord())) {
                     best = x;
                     bestPrev = prev;
                     bestBucket = b;

@@ -44,7 +44,7 @@ void TextLine::addWord(TextWord* w) {
     if (!(xMin > xMax) && prev) {
         double db = std::fabs(w->base - prev->base);
         double sw = w->fontSize, sp = prev->fontSize;
-        if (db > 0.7 && !prev->superscript && !prev->subscript && std::min(sw, sp) > db) {
+        if (db > rules::raiseMinPt && !prev->superscript && !prev->subscript && std::min(sw, sp) > db) {
             if (prev->yMin > w->yMin) {
                 if (sp > sw) w->superscript = truncToInt(sp - sw + prev->yMin - w->yMin);
                 if (sw > sp) prev->subscript = truncToInt(sw - sp + prev->yMin - w->yMin);
@@ -65,7 +65,7 @@ void TextLine::coalesce(const UnicodeMap* uMap) {
         double space;
         TextWord* second = words->next;
         if (words->len > 1 || second->len > 1) {
-            space = wordBreakEms * s0;
+            space = rules::wordBreakEms * s0;
         } else {
             double minSpace = words->gapAlong(second);
             for (TextWord *w0 = second, *w1 = second->next; w1 && minSpace > 0; w0 = w1, w1 = w1->next) {
@@ -77,9 +77,9 @@ void TextLine::coalesce(const UnicodeMap* uMap) {
             // blanks inside words ("$ 5 1 .2 4"). A gap that would not break a
             // word while it is drawn (0.1 x size) never makes a blank here either.
             if (minSpace <= 0)
-                space = wordBreakEms * s0;
+                space = rules::wordBreakEms * s0;
             else
-                space = std::max(wordBreakEms * s0, std::min(1.3 * minSpace, columnGapEms * s0));
+                space = std::max(rules::wordBreakEms * s0, std::min(rules::blankGapFactor * minSpace, rules::columnGapEms * s0));
         }
         TextWord* w0 = words;
         TextWord* w1 = w0->next;
@@ -88,7 +88,7 @@ void TextLine::coalesce(const UnicodeMap* uMap) {
                 w0->spaceAfter = true;
                 w0 = w1;
                 w1 = w1->next;
-            } else if (w0->font == w1->font && std::fabs(w0->fontSize - w1->fontSize) < 0.05 * s0 &&
+            } else if (w0->font == w1->font && std::fabs(w0->fontSize - w1->fontSize) < rules::sameSizeLineEms * s0 &&
                        w1->charPos == w0->charPos + w0->charLen) {
                 w0->merge(w1);
                 w0->next = w1->next;
@@ -109,7 +109,7 @@ void TextLine::coalesce(const UnicodeMap* uMap) {
     len = 0;
     for (TextWord* w = words; w; w = w->next) len += w->len + (w->spaceAfter ? 1 : 0);
     text.assign(len, 0);
-    edge.assign(len + 1, 0.0);
+    edge.assign(len + 1, 0);
     int i = 0;
     for (TextWord* w = words; w; w = w->next) {
         for (int j = 0; j < w->len; ++j) {
@@ -117,7 +117,7 @@ void TextLine::coalesce(const UnicodeMap* uMap) {
             edge[i] = w->edge[j];
             ++i;
         }
-        double farEdge = w->len > 0 ? w->edge[w->len] : 0.0;
+        double farEdge = w->len > 0 ? w->edge[w->len] : 0;
         edge[i] = farEdge;
         if (w->spaceAfter) {
             text[i] = 32;
@@ -153,7 +153,7 @@ double TextLine::meanFontSize() const {
 
 double TextLine::sizeOrDefault() const {
     const double m = meanFontSize();
-    return std::isfinite(m) && m > 0.0 ? m : 8.0;
+    return std::isfinite(m) && m > 0 ? m : rules::noSizeLinePt;
 }
 
 bool TextLine::isFigure() const { return isFigureText(text.data(), text.size()); }

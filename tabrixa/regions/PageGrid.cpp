@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tabrixa/regions/PageRegions.h"
+#include "tabrixa/rules/LayoutRules.h"
 
 namespace tbx {
 
@@ -22,7 +23,7 @@ void PageGrid::reset(double minX) {
 }
 
 double PageGrid::boundary(int i) const {
-    if (bounds.empty()) return 0.0;
+    if (bounds.empty()) return 0;
     if (i < 0) return bounds.front();
     if (i >= static_cast<int>(bounds.size())) return bounds.back();
     return bounds[static_cast<size_t>(i)];
@@ -54,12 +55,12 @@ void PageGrid::build(const PageRegions& regions) {
             for (const auto& nested : b.subRegions) {
                 const auto& nb = nested->blocks;
                 if (nb.empty()) continue;
-                if (nb.front()->xMin - b.xMin > 10.0) addSpan(b.xMin, nb.front()->xMin);
+                if (nb.front()->xMin - b.xMin > rules::gridMinSpanPt) addSpan(b.xMin, nb.front()->xMin);
                 for (size_t k = 0; k < nb.size(); ++k) {
                     const bool last = k + 1 == nb.size();
                     addSpan(nb[k]->xMin, last ? nb[k]->xMax : nb[k + 1]->xMin, last);
                 }
-                if (b.xMax - nb.back()->xMax > 10.0) addSpan(nb.back()->xMax, b.xMax, true);
+                if (b.xMax - nb.back()->xMax > rules::gridMinSpanPt) addSpan(nb.back()->xMax, b.xMax, true);
             }
         }
     }
@@ -110,14 +111,14 @@ void PageGrid::addSpan(double x1, double x2, bool endsText) {
     const double w = x2 - x1;
     // Narrow spans snap less readily; a zero width would need an unbounded divisor.
     double n = 1.0;
-    if (w < 9.0) n = w > 0.0 ? std::max(2.0, std::min(std::ceil(9.0 / w), 1.0e6)) : 1.0e6;
+    if (w < rules::gridNarrowPt) n = w > 0 ? std::max(2.0, std::min(std::ceil(rules::gridNarrowPt / w), 1.0e6)) : 1.0e6;
     // ceil may land one above the smallest n with 9/n <= w through rounding.
-    if (n > 2.0 && 9.0 / (n - 1.0) <= w) n -= 1.0;
-    const double d = 10.0 / n;
+    if (n > 2 && rules::gridNarrowPt / (n - 1) <= w) n -= 1;
+    const double d = rules::gridMinSpanPt / n;
     if (bounds.empty()) {
         bounds.push_back(minX_);
         textEnds.push_back(false);
-        if (x1 - minX_ > 10.0) {
+        if (x1 - minX_ > rules::gridMinSpanPt) {
             bounds.push_back(x1);
             textEnds.push_back(false);
         }

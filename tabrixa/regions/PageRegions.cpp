@@ -20,11 +20,11 @@ bool overlapsX(double a0, double a1, double b0, double b1, bool inclusive) {
     // which meet every block for every line of a row, cheap.
     if (a0 <= a1 && b0 <= b1 && (a1 < b0 || b1 < a0)) return false;
     const double r = overlapRatio(a0, a1, b0, b1);
-    return inclusive ? r >= 0.01 : r > 0.01;
+    return inclusive ? r >= rules::touchShare : r > rules::touchShare;
 }
 
 int truncMark(double distance) {
-    const double v = distance + 0.45;
+    const double v = distance + rules::rowMarkRounding;
     if (!(v < 1.0e6)) return 1000000;  // far apart (or NaN): never a row mark of 2..99
     return static_cast<int>(v);
 }
@@ -86,7 +86,7 @@ private:
 
 
 
-double layoutSize(const TextLine* line) { return line->words ? line->meanFontSize() : 7.0; }
+double layoutSize(const TextLine* line) { return line->words ? line->meanFontSize() : rules::noSizeRegionPt; }
 
 // ---------------------------------------------------------------- RegionBlock
 
@@ -220,7 +220,7 @@ static int compareRegionBlocks(const RegionBlock* a, const RegionBlock* b) {
         case 3: d = b->yMax - a->yMax; break;
         default: return 0;
     }
-    return d < -1.1 ? -1 : (d > 1.1 ? 1 : 0);
+    return d < -rules::regionBlockEdgePt ? -1 : (d > rules::regionBlockEdgePt ? 1 : 0);
 }
 
 void PageRegion::finish() {
@@ -244,17 +244,18 @@ bool PageRegion::blockTakesLine(const TextLine* line, int k) {
     const double lw = line->xMax - line->xMin, bw = b.xMax - b.xMin;
     if (lw > 0 && bw > 0) {
         const double gap = std::max(b.xMin - line->xMax, line->xMin - b.xMax);
-        if (gap > 0.04 * std::max(lw, bw)) return false;
+        if (gap > rules::blockApartShare * std::max(lw, bw)) return false;
     }
     const double ox = overlapRatio(line->xMin, line->xMax, b.xMin, b.xMax);
     const double oy = overlapRatio(line->yMin, line->yMax, yMin, yMax);
     const bool column = b.colGroup == 0 || b.colGroup == line->colGroup || b.nested != nullptr;
-    if (ox > 0.45) return true;
-    if (ox > 0.01 && oy > 0.98) return column;
-    if (overlapRatioMin(line->xMin, line->xMax, b.xMin, b.xMax) > -0.03 && oy > 0.98 && maxLineCount() == 1 &&
+    if (ox > rules::takeLineOverlap) return true;
+    if (ox > rules::takeLineMinOverlap && oy > rules::takeLineFullHeight) return column;
+    if (overlapRatioMin(line->xMin, line->xMax, b.xMin, b.xMax) > rules::takeLineLastBlockOverlap &&
+        oy > rules::takeLineFullHeight && maxLineCount() == 1 &&
         k == blockCount() - 1)
         return column;
-    if (ox > 0.25 && oy > 0.25) return column;
+    if (ox > rules::takeLineColumnOverlap && oy > rules::takeLineColumnOverlap) return column;
     return false;
 }
 
@@ -297,10 +298,10 @@ int PageRegions::findRowEnd(int i) const {
     int j = i;
     for (; j < n; ++j) {
         const TextLine* l = lines[static_cast<size_t>(j)];
-        const double tol = l->words ? 0.7 * l->meanFontSize() : 7.0;
+        const double tol = l->words ? rules::regionRowBaseEms * l->meanFontSize() : rules::noSizeRegionPt;
         const bool sameRow = std::fabs(l->base - r->base) <= tol ||
-                             overlapRatio(l->yMin, l->yMax, r->yMin, r->yMax) >= 0.4;
-        if (!sameRow || !(r->xMin <= l->xMin + 0.5)) break;
+                             overlapRatio(l->yMin, l->yMax, r->yMin, r->yMax) >= rules::regionRowOverlap;
+        if (!sameRow || !(r->xMin <= l->xMin + rules::regionRowStartPt)) break;
     }
     return std::max(j, i + 1);
 }
@@ -372,12 +373,13 @@ int PageRegions::rowSplitsRegionBlock(const RegionBlock& block, int i) const {
 bool PageRegions::lineLeavesRegion(const PageRegion& region, int i) const {
     const TextLine* L = lines[static_cast<size_t>(i)];
     const double sL = layoutSize(L);
-    if (overlapRatio(L->yMin, L->yMax, region.yMin, region.yMax) > 0.45) return false;
+    if (overlapRatio(L->yMin, L->yMax, region.yMin, region.yMax) > rules::leaveHeightOverlap) return false;
     double ref = sL;
     if (i > 0) {
         const TextLine* prev = lines[static_cast<size_t>(i - 1)];
         ref = layoutSize(prev);
-        if (std::fabs(prev->base - L->base) < (L->words ? 0.4 * sL : 4.0)) return false;
+        if (std::fabs(prev->base - L->base) < (L->words ? rules::leaveSameRowEms * sL : rules::leaveSameRowNoSizePt))
+            return false;
     }
     const int b = region.blockCount();
     if (b == 0) return false;
@@ -389,32 +391,32 @@ bool PageRegions::lineLeavesRegion(const PageRegion& region, int i) const {
         if (b > 2) {
             for (int k = 0; k < b; ++k) {
                 const RegionBlock& B = *region.blocks[static_cast<size_t>(k)];
-                if (k > 0 && (std::fabs(B.xMin - l->xMin) < 0.1 || std::fabs(B.xMax - l->xMax) < 0.1) &&
-                    l->yMin - region.yMax < 8 * s)
+                if (k > 0 && (std::fabs(B.xMin - l->xMin) < rules::sameEdgePt || std::fabs(B.xMax - l->xMax) < rules::sameEdgePt) &&
+                    l->yMin - region.yMax < rules::leaveAlignedEms * s)
                     return false;
-                if (B.xMin <= l->xMin + 0.1 && l->xMax <= B.xMax + 0.1) {
+                if (B.xMin <= l->xMin + rules::sameEdgePt && l->xMax <= B.xMax + rules::sameEdgePt) {
                     for (const TextLine* bl : B.lines)
-                        if (std::fabs(bl->xMin - l->xMin) < 0.1 || std::fabs(bl->xMax - l->xMax) < 0.1)
+                        if (std::fabs(bl->xMin - l->xMin) < rules::sameEdgePt || std::fabs(bl->xMax - l->xMax) < rules::sameEdgePt)
                             return false;
                 }
             }
         }
-        const double tol = l->words ? 0.95 * s : 7.0;
-        const bool yOverlap = overlapRatio(l->yMin, l->yMax, L->yMin, L->yMax) >= 0.05;
+        const double tol = l->words ? rules::leaveRowEms * s : rules::noSizeRegionPt;
+        const bool yOverlap = overlapRatio(l->yMin, l->yMax, L->yMin, L->yMax) >= rules::leaveRowOverlap;
         if (std::fabs(l->base - L->base) > tol || !yOverlap) break;
         ++n;
     }
     if (n > 0) {
         const double nb = static_cast<double>(n) / b;
         const double bn = static_cast<double>(b) / n;
-        if ((nb < 0.5 || bn < 0.5) && region.maxLines >= 6 && b > 3) return true;
+        if ((nb < rules::leaveFewLinesRatio || bn < rules::leaveFewLinesRatio) && region.maxLines >= 6 && b > 3) return true;
     }
     const double sizeRatio = ref / sL;
-    if (sizeRatio < 0.5 || sizeRatio > 2.0) return true;
-    if (region.maxLines > 2 && L->yMax - 0.1 > region.yMax &&
-        overlapRatio(region.xMin, region.xMax, L->xMin, L->xMax) < 0.0)
+    if (sizeRatio < rules::leaveSizeRatioMin || sizeRatio > rules::leaveSizeRatioMax) return true;
+    if (region.maxLines > 2 && L->yMax - rules::leaveBelowPt > region.yMax &&
+        overlapRatio(region.xMin, region.xMax, L->xMin, L->xMax) < 0)
         return true;
-    if (L->yMin - region.yMax > 4 * sL) return true;
+    if (L->yMin - region.yMax > rules::leaveGapEms * sL) return true;
     if (n < 3) return false;
     return rowSplitsBlocks(region, i) != 0;
 }
@@ -477,7 +479,7 @@ void PageRegions::build(TextBlock** blocks, int blockCount, const PageTables& ta
     if (!lines.empty() && lines.front()->cellCode < cellCodeBase) current = std::make_unique<PageRegion>(0);
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
         const TextLine* line = lines[static_cast<size_t>(i)];
-        if ((line->len == 1 && std::fabs(line->xMax - line->xMin) < 0.3) || line->cellCode < 0) continue;
+        if ((line->len == 1 && std::fabs(line->xMax - line->xMin) < rules::sliverPt) || line->cellCode < 0) continue;
         if (tableLine(line) && tables.find(line->cellCode / cellCodeBase))
             handleTableLine(current, counter, i, tables);
         else
@@ -496,7 +498,7 @@ void PageRegions::handleTableLine(std::unique_ptr<PageRegion>& current, int& cou
     const TableRecord& rec = *tables.find(t);
     auto table = std::make_unique<PageRegion>();
     // A table's thickness is at least 0.3 points; the weight marks the region as a table.
-    table->borderWeight = std::max(6, static_cast<int>(rec.thickness * 20.0));
+    table->borderWeight = std::max(6, static_cast<int>(rec.thickness * rules::borderWeightPerPt));
     table->tableId = t;
     table->xMin = rec.xMin;
     table->xMax = rec.xMax;
@@ -570,7 +572,7 @@ void PageRegions::handleTextLine(std::unique_ptr<PageRegion>& current, int& coun
     if (k < 0) {
         auto nb = std::make_unique<RegionBlock>(line);
         if (current->touchesBlocksX(nb->xMin, nb->xMax) &&
-            overlapRatio(current->yMin, current->yMax, nb->yMin, nb->yMax) < 0.01)
+            overlapRatio(current->yMin, current->yMax, nb->yMin, nb->yMax) < rules::closeRegionOverlap)
             closeCurrent(current, counter);
         current->addBlock(std::move(nb));
         return;
@@ -583,7 +585,8 @@ void PageRegions::handleTextLine(std::unique_ptr<PageRegion>& current, int& coun
         const int nSplits = rowSplitsBlocks(N, i);
         const double dist = std::fabs(N.yMax - line->base);
         const bool close = N.blockCount() == 0 || nCrosses || nSplits != 0 ||
-                           (dist > 10.0 && !N.overlapsBlocksX(line->xMin, line->xMax)) || dist > 40.0;
+                           (dist > rules::nestedCloseApartPt && !N.overlapsBlocksX(line->xMin, line->xMax)) ||
+                           dist > rules::nestedCloseFarPt;
         if (close) {
             closeNestedOf(*current, B);
         } else {

@@ -53,22 +53,25 @@ bool continuesCell(const FlowCell& u, const FlowCell& c, const RegionBlock& blk,
     const TextLine* above = u.lines.back();
     const TextLine* next = c.lines.front();
     const double size = above->sizeOrDefault();
-    if (std::fabs(next->sizeOrDefault() - size) > 0.05 * size || !next->words) return false;
+    if (std::fabs(next->sizeOrDefault() - size) > rules::sameSizeFlowCellEms * size || !next->words) return false;
     if (first->isFigure() || next->isFigure()) return false;  // a label, not figures
     const double drop = next->base - above->base;
-    if (!(drop > 0.0 && drop <= 1.4 * size)) return false;
+    if (!(drop > 0 && drop <= rules::flowWrapDropEms * size)) return false;
     const bool aligned = std::fabs(next->xMin - first->xMin) <= size ||
-                         std::fabs((next->xMin + next->xMax) - (first->xMin + first->xMax)) <= 2.0 * size;
+                         std::fabs((next->xMin + next->xMax) - (first->xMin + first->xMax)) <= rules::flowCentreEms * size;
     if (!aligned) return false;
     const double figure =
-        figuresBeside(byBase, blk, b, leftToRight, first->base - 0.3 * size, c.lines.back()->base + 0.3 * size);
+        figuresBeside(byBase, blk, b, leftToRight, first->base - rules::flowFigureSlackEms * size,
+                      c.lines.back()->base + rules::flowFigureSlackEms * size);
     if (std::isnan(figure)) return false;
-    if (figure > middle(first) + 0.25 * size && figure < middle(c.lines.back()) - 0.25 * size) return true;
+    if (figure > middle(first) + rules::flowFigureInsideEms * size &&
+        figure < middle(c.lines.back()) - rules::flowFigureInsideEms * size)
+        return true;
     double end = above->xMax;
     for (const TextLine* l : u.lines)
         if (l->base == above->base) end = std::max(end, l->xMax);
     const double word = next->words->xMax - next->words->xMin;
-    return end - std::min(first->xMin, above->xMin) + wordSpaceEms * size + word > blk.xMax - blk.xMin;
+    return end - std::min(first->xMin, above->xMin) + rules::wordSpaceEms * size + word > blk.xMax - blk.xMin;
 }
 
 // Running text: four lines or more, three in four of them of three words or
@@ -79,7 +82,7 @@ bool runningText(const RegionBlock& blk) {
     for (const TextLine* l : blk.lines) {
         int words = 0;
         for (const TextWord* w = l->words; w && words < 3; w = w->next) ++words;
-        if (words >= 3 && l->xMax - l->xMin >= 0.8 * width) ++full;
+        if (words >= 3 && l->xMax - l->xMin >= rules::runningLineShare * width) ++full;
     }
     return blk.lineCount() >= 4 && 4 * full >= 3 * blk.lineCount();
 }
@@ -102,7 +105,7 @@ bool shareRow(const FlowCell& a, const FlowCell& b) {
 // line is on only one of them.
 bool sameBaseLine(const TextLine* a, const TextLine* b) {
     return compareLines(a, b) == 0 &&
-           std::fabs(a->base - b->base) < 0.5 * std::min(a->sizeOrDefault(), b->sizeOrDefault());
+           std::fabs(a->base - b->base) < rules::flowBaseEms * std::min(a->sizeOrDefault(), b->sizeOrDefault());
 }
 
 }  // namespace
@@ -186,7 +189,7 @@ FlowRows planFlowRows(const TextPage& page, const std::vector<const RegionBlock*
 }
 
 bool opensNoCell(const TextLine* f) {
-    return (f->len == 1 && std::fabs(f->xMin - f->xMax) < 0.3) || !f->words;
+    return (f->len == 1 && std::fabs(f->xMin - f->xMax) < rules::sliverPt) || !f->words;
 }
 
 int cellEnd(TextLine* const* lines, int count, int i, double fallbackSize) {
@@ -195,12 +198,13 @@ int cellEnd(TextLine* const* lines, int count, int i, double fallbackSize) {
     for (; j < count; ++j) {
         const TextLine* l = lines[j];
         double m = l->meanFontSize();
-        if (m == 0.0) m = fallbackSize;
+        if (m == 0) m = fallbackSize;
         const double dBase = std::fabs(l->base - f->base);
         const double oy = overlapRatio(l->yMin, l->yMax, f->yMin, f->yMax);
-        const bool beside = l->xMin > f->xMin && overlapRatio(l->xMin, l->xMax, f->xMin, f->xMax) < 0.3 &&
-                            (dBase < 0.6 * m || oy > 0.6);
-        if (!(beside || dBase < 0.1 || oy > 0.9)) break;
+        const bool beside = l->xMin > f->xMin &&
+                            overlapRatio(l->xMin, l->xMax, f->xMin, f->xMax) < rules::cellBesideOverlap &&
+                            (dBase < rules::cellBesideEms * m || oy > rules::cellBesideHeight);
+        if (!(beside || dBase < rules::cellBasePt || oy > rules::cellSameHeight)) break;
     }
     return j;
 }

@@ -34,7 +34,7 @@ struct Span {
 
 // The rule runs over most of the cell's width.
 bool runsOver(const TablePartialRule& pr, const TableCell& c) {
-    return std::min(c.xMax, pr.xMax) - std::max(c.xMin, pr.xMin) >= 0.5 * (c.xMax - c.xMin);
+    return std::min(c.xMax, pr.xMax) - std::max(c.xMin, pr.xMin) >= rules::ruleOverCellShare * (c.xMax - c.xMin);
 }
 
 // The ruled row of a table line, from its cell code (B cells a row).
@@ -63,14 +63,14 @@ ColumnSplit columnSplits(const RegionBlock& block, int slot, int B, const TableR
         int row;
     };
     std::vector<Placed> ls;
-    double size = 0.0;
+    double size = 0;
     for (const TextLine* l : block.lines) {
         if (bulletLine(l)) continue;
         ls.push_back({l, ruledRowOf(l, B)});
         for (const TextWord* w = l->words; w; w = w->next) size = std::max(size, w->fontSize);
     }
     ColumnSplit out;
-    if (ls.size() < 2 || !(size > 0.0)) return out;
+    if (ls.size() < 2 || !(size > 0)) return out;
     std::stable_sort(ls.begin(), ls.end(), [](const Placed& a, const Placed& b) {
         return a.row != b.row ? a.row < b.row : a.line->base < b.line->base;
     });
@@ -93,7 +93,7 @@ ColumnSplit columnSplits(const RegionBlock& block, int slot, int B, const TableR
         std::sort(r.begin(), r.end(), [](const Span& a, const Span& b) { return a.lo < b.lo; });
     // A row is in pieces where its lines stand further apart than the words
     // of a phrase; the gap the rows share must stay at least a word space wide.
-    const double apart = phraseGapEms * size, least = wordSpaceEms * size;
+    const double apart = rules::phraseGapEms * size, least = rules::wordSpaceEms * size;
     // What the rows below each row cover, joined.
     std::vector<std::vector<Span>> below(n);
     for (size_t r = n - 1; r > 0; --r) {
@@ -163,7 +163,7 @@ ColumnSplit columnSplits(const RegionBlock& block, int slot, int B, const TableR
     const double to = cell ? cell->xMax : block.xMax;
     for (const Span& g : gaps) {
         const double x = (g.lo + g.hi) / 2;
-        if (x - from >= 10.0 && to - x >= 10.0) {
+        if (x - from >= rules::splitPieceMinPt && to - x >= rules::splitPieceMinPt) {
             out.at.push_back(x);
             from = x;
         }
@@ -230,7 +230,7 @@ bool splitColumns(PageRegion& region, TableRecord& table) {
             const int row = ruledRowOf(l, B);
             const TextLine* prev = i > 0 ? ls[i - 1] : nullptr;
             const bool phrase = prev && ruledRowOf(prev, B) == row && split.above(row, l) &&
-                                compareLines(prev, l) == 0 && l->xMin - prev->xMax < phraseGapEms * l->sizeOrDefault();
+                                compareLines(prev, l) == 0 && l->xMin - prev->xMax < rules::phraseGapEms * l->sizeOrDefault();
             if (!phrase)
                 piece = static_cast<int>(std::upper_bound(sp.begin(), sp.end(), (l->xMin + l->xMax) / 2) - sp.begin());
             const int t = std::abs(l->cellCode) / cellCodeBase;
@@ -292,7 +292,7 @@ GridPlan placeLines(PageRegion& region) {
             } else if (d > 0) {
                 r += d;
             } else if (i > 0 &&
-                       std::fabs(lines[static_cast<size_t>(i - 1)]->yMax - l->yMax) > 0.5 * l->meanFontSize()) {
+                       std::fabs(lines[static_cast<size_t>(i - 1)]->yMax - l->yMax) > rules::textRowDropEms * l->meanFontSize()) {
                 r += B;
             }
             const long long code = base + r;
@@ -359,7 +359,7 @@ std::vector<RowCut> spanHeaders(RuledRow& r, const TableRecord& table) {
             }
         if (!ruled || !own || !next) return false;
         for (const TablePartialRule& pr : table.partialRules)
-            if (pr.y > l->yMax - 1.0 && pr.y < top + 1.0 && runsOver(pr, *own) && runsOver(pr, *next)) return true;
+            if (pr.y > l->yMax - rules::ruleSlackPt && pr.y < top + rules::ruleSlackPt && runsOver(pr, *own) && runsOver(pr, *next)) return true;
         return false;
     };
     bool spanSplit = false;
@@ -380,9 +380,9 @@ std::vector<RowCut> spanHeaders(RuledRow& r, const TableRecord& table) {
                     // over lines of the cell (the rulings are looked at only when needed).
                     const double reach = dir > 0 ? l->xMax - box->xMin : box->xMax - l->xMin;
                     const double edge = dir > 0 ? box->xMin : box->xMax;
-                    const bool well = reach > 2.0 && reach > 0.25 * (l->xMax - l->xMin);
+                    const bool well = reach > rules::spanReachPt && reach > rules::spanReachShare * (l->xMax - l->xMin);
                     const bool open = !table.verticals.empty() && !table.ruledAt(edge, l->yMin, l->yMax);
-                    if (!well && !(reach > 0.5 && open) &&
+                    if (!well && !(reach > rules::spanOpenReachPt && open) &&
                         !(open && lowBand[static_cast<size_t>(t)] > b && headsCell(l, slot, edge, t, b)))
                         break;
                     spanSplit |= lowBand[static_cast<size_t>(t)] > b;
@@ -411,7 +411,7 @@ std::vector<RowCut> spanHeaders(RuledRow& r, const TableRecord& table) {
                         const TableCell* box = table.cell(r.row * B + t);
                         across = box && l->xMin < box->xMin && box->xMin < l->xMax;
                     }
-                    if (!across || under < 0.5 * (l->xMax - l->xMin)) continue;
+                    if (!across || under < rules::spanJoinShare * (l->xMax - l->xMin)) continue;
                     r[m].cell = r[h].cell;
                     r[m].spanLo = lo;
                     r[m].spanHi = hi;
@@ -462,7 +462,7 @@ std::vector<RowCut> ruleCuts(const RuledRow& r, const TableRecord& table) {
     const TableCell* first = table.cell(r.row * B);
     if (!first || r.bands < 2) return cuts;
     for (const TablePartialRule& pr : table.partialRules) {
-        if (!(pr.y > first->yMin + 1.0 && pr.y < first->yMax - 1.0)) continue;
+        if (!(pr.y > first->yMin + rules::ruleSlackPt && pr.y < first->yMax - rules::ruleSlackPt)) continue;
         // Below the last base line above the rule.
         int b = -1;
         while (b + 1 < r.bands && r.bandBase[static_cast<size_t>(b) + 1] < pr.y) ++b;
@@ -561,7 +561,7 @@ int splitRows(RuledRow& r, const TableRecord& table, const std::vector<RowCut>& 
         if (std::find(cs.begin(), cs.end(), r[i].cell) == cs.end()) cs.push_back(r[i].cell);
         Piece& p = piece(r[i].cell, b);
         const TextLine* l = r[i].line;
-        if (p.empty() || l->xMin < p.xMin) p.word = l->words ? l->words->xMax - l->words->xMin : 0.0;
+        if (p.empty() || l->xMin < p.xMin) p.word = l->words ? l->words->xMax - l->words->xMin : 0;
         p.xMin = p.empty() ? l->xMin : std::min(p.xMin, l->xMin);
         p.xMax = std::max(p.xMax, l->xMax);
         p.size = std::max(p.size, l->sizeOrDefault());
@@ -589,7 +589,7 @@ int splitRows(RuledRow& r, const TableRecord& table, const std::vector<RowCut>& 
         return false;
     };
     // The widest piece of each cell: a line no wider than it would have fitted.
-    std::vector<double> widest(static_cast<size_t>(B), 0.0);
+    std::vector<double> widest(static_cast<size_t>(B), 0);
     for (size_t k = 0; k < pieces.size(); ++k)
         if (!pieces[k].empty())
             widest[k % static_cast<size_t>(B)] =
@@ -600,10 +600,10 @@ int splitRows(RuledRow& r, const TableRecord& table, const std::vector<RowCut>& 
     auto continues = [&](int c, const Piece& above, const Piece& p) {
         if (above.figure || p.figure || !(p.xMin < above.xMax && above.xMin < p.xMax)) return 0;
         const TableCell* box = table.cell(c);
-        const double need = (above.xMax - above.xMin) + wordSpaceEms * p.size + p.word;
+        const double need = (above.xMax - above.xMin) + rules::wordSpaceEms * p.size + p.word;
         if (!box || !(need > widest[static_cast<size_t>(c % B)])) return 0;
-        const double pad = std::clamp(above.xMin - box->xMin, 0.0, 6.0);
-        return need > 0.75 * ((box->xMax - box->xMin) - 2.0 * pad) ? 2 : 1;
+        const double pad = std::clamp(above.xMin - box->xMin, 0., rules::cellPaddingMaxPt);
+        return need > rules::cellFullShare * ((box->xMax - box->xMin) - 2 * pad) ? 2 : 1;
     };
     std::vector<int> rowOf(static_cast<size_t>(bands), 0);
     int rows = 0;

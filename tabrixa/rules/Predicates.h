@@ -8,6 +8,7 @@
 
 #include <CharTypes.h>
 
+#include "tabrixa/rules/LayoutRules.h"
 #include "tabrixa/rules/TextHelpers.h"
 
 namespace tbx {
@@ -30,5 +31,15 @@ bool isFigureChars(It begin, It end) {
 // only blanks, signs, separators, brackets, per cent and dollar signs
 // ("1,314,000", "(12.5)", "4 %"). Only some figures are numbers.
 inline bool isFigureText(const Unicode* text, std::size_t len) { return isFigureChars(text, text + len); }
+
+// A raised mark (a footnote number or letter, an ordinal suffix) beside a
+// word: at most three characters, a third to 0.9 of the word's size, drawn
+// more than half a point and at most 0.75 of the word's size above the
+// word's base line (`raise`, before or after it was seated there).
+inline bool isRaisedMark(int markLength, double markSize, double wordSize, double raise) {
+    return markLength <= rules::maxMarkLength && markSize <= rules::maxMarkSizeRatio * wordSize &&
+           markSize >= rules::minMarkSizeRatio * wordSize && raise > rules::minMarkRaisePt &&
+           raise <= rules::maxMarkRaiseEms * wordSize;
+}
 
 }  // namespace tbx

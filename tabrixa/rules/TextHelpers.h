@@ -9,6 +9,8 @@
 
 #include <CharTypes.h>
 
+#include "tabrixa/rules/LayoutRules.h"
+
 namespace tbx {
 
 // Overlap of two intervals (ends in either order) over the shorter / longer length.
@@ -30,25 +32,6 @@ bool isInvisibleChar(Unicode c);
 // A blank the page shows as a blank: the ordinary one, the no-break space,
 // the figure space and the narrow no-break space.
 inline bool isBlank(Unicode c) { return c == 32 || c == 0xA0 || c == 0x2007 || c == 0x202F; }
-
-// Gaps between words, in ems of the font size. Characters this close (or
-// closer) continue one word; no gap this narrow is a blank.
-constexpr double wordBreakEms = 0.1;
-// A blank is about a quarter of an em: the room a word needs after the one
-// before it.
-constexpr double wordSpaceEms = 0.25;
-// Words of one phrase stand closer than this (a justified line stretches its
-// blanks up to about this much).
-constexpr double phraseGapEms = 0.6;
-// No word space is this wide: such a gap ends a word whatever the line's
-// spacing, and a header's gap this wide that meets a column gap of the
-// rows below it parts columns. (Three rows of a justified text may leave a
-// common gap up to about half an em wide.)
-constexpr double columnGapEms = 0.4;
-// Digits grouped by a thin or no-break space stand at most this far apart
-// (about a fifth to a quarter of an em): two figures further apart, in a
-// row whose others part columns there, are two cells.
-constexpr double figureGroupEms = 0.3;
 
 // A decimal digit, what figures are made of (see isFigureText).
 inline bool isDigitCode(Unicode c) { return c >= '0' && c <= '9'; }

@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "tabrixa/rules/LayoutRules.h"
+
 namespace tbx {
 
 bool TableRecord::ruledAt(double x, double y0, double y1) const {
     const double mid = (y0 + y1) / 2;
     for (const TableRuling& r : verticals)
-        if (std::fabs(r.x - x) <= 2.5 && r.yMin <= mid && mid <= r.yMax) return true;
+        if (std::fabs(r.x - x) <= rules::cellLookupSlackPt && r.yMin <= mid && mid <= r.yMax) return true;
     return false;
 }
 

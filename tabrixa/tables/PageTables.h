@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "tabrixa/rules/LayoutRules.h"
+
 namespace tbx {
 
 // A table line's cell code is table number x cellCodeBase + cell index, as
@@ -29,7 +31,7 @@ struct TablePartialRule {
 struct TableRecord {
     int id = 0;  // 0: rejected table, never referred to
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-    double thickness = 0.3;
+    double thickness = rules::minRuleThicknessPt;
     int vertCount = 0;  // column edges
     std::vector<TableCell> cells;  // row-major
     std::vector<TableRuling> verticals;

@@ -54,11 +54,11 @@ bool oneRun(const std::vector<Held>& glyphs, int rot, double size, Run& run) {
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const Held& g = glyphs[i];
         const double a0 = alongOf(rot, g.at.x1, g.at.y1), a1 = alongOf(rot, g.at.x1 + g.at.w1, g.at.y1 + g.at.h1);
-        if (std::fabs(baseOf(rot, g.at.x1, g.at.y1) - run.base) > 0.5) return false;
+        if (std::fabs(baseOf(rot, g.at.x1, g.at.y1) - run.base) > rules::spanBaseSlackPt) return false;
         if (i > 0) {
             const double step = a0 - alongOf(rot, glyphs[i - 1].at.x1, glyphs[i - 1].at.y1);
-            if (step > 0.2 * size) ++forwards;
-            if (step < -0.2 * size) ++backwards;
+            if (step > rules::spanStepEms * size) ++forwards;
+            if (step < -rules::spanStepEms * size) ++backwards;
         }
         run.lo = std::fmin(run.lo, std::fmin(a0, a1));
         run.hi = std::fmax(run.hi, std::fmax(a0, a1));
@@ -128,8 +128,8 @@ bool PageWords::echoesLastPlaced(const Span& span) const {
         !std::equal(span.text.begin(), span.text.end(), w->text.end() - static_cast<std::ptrdiff_t>(n)) ||
         !oneRun(span.glyphs, rot, std::fabs(span.fontSize), run))
         return false;
-    return std::fabs(run.base - w->base) <= 0.5 &&
-           std::fabs(run.lo - edgeAlong(rot, w->edge[w->len])) <= 0.3 * std::fabs(span.fontSize);
+    return std::fabs(run.base - w->base) <= rules::spanBaseSlackPt &&
+           std::fabs(run.lo - edgeAlong(rot, w->edge[w->len])) <= rules::spanEchoEms * std::fabs(span.fontSize);
 }
 
 void PageWords::settleBlankSpan(const Unicode* u, int uLen, double x1, double y1) {
@@ -140,8 +140,8 @@ void PageWords::settleBlankSpan(const Unicode* u, int uLen, double x1, double y1
     Run run;
     const bool echo = u && uLen > 0 && span.text.size() == static_cast<std::size_t>(uLen) &&
                       std::equal(span.text.begin(), span.text.end(), u) && oneRun(span.glyphs, rot, size, run) &&
-                      std::fabs(baseOf(rot, x1, y1) - run.base) <= 0.5 &&
-                      std::fabs(alongOf(rot, x1, y1) - run.hi) <= 0.3 * size;
+                      std::fabs(baseOf(rot, x1, y1) - run.base) <= rules::spanBaseSlackPt &&
+                      std::fabs(alongOf(rot, x1, y1) - run.hi) <= rules::spanEchoEms * size;
     if (echo) span.text.clear();
     // The glyph after it has opened its string's word: that word starts
     // with the glyph, after what the blank gives.

@@ -9,6 +9,7 @@
 
 #include <CharTypes.h>
 
+#include "tabrixa/rules/Predicates.h"
 #include "tabrixa/rules/TextHelpers.h"
 #include "tabrixa/words/TextPool.h"
 #include "tabrixa/words/TextWord.h"
@@ -92,15 +93,6 @@ void takeOut(TextPool& pool, const std::unordered_set<TextWord*>& words) {
     }
 }
 
-constexpr int maxMarkLen = 3;
-constexpr double maxMarkSizeRatio = 0.9;  // mark size / its word's size, at most
-constexpr double minMarkSizeRatio = 1.0 / 3.0;
-constexpr double minMarkRaise = 0.5;      // points
-constexpr double maxMarkRaise = 0.75;     // of its word's size
-constexpr double maxMarkDistance = 0.5;   // along the line, of its word's size
-constexpr double maxFigureMarkDistance = 1.0;  // after a figure (a table sets its marks apart)
-constexpr double maxMarkOverlap = 0.2;    // along the line, of its word's size
-
 // How far a word's base line stands above another's, the way its glyphs stand up.
 double baseAbove(const TextWord& word, const TextWord& other) {
     const double d = word.base - other.base;
@@ -110,9 +102,7 @@ double baseAbove(const TextWord& word, const TextWord& other) {
 }  // namespace
 
 bool isRaisedMark(const TextWord& word, const TextWord& mark) {
-    const double s = word.fontSize, raise = mark.seatedRaise + baseAbove(mark, word);
-    return mark.len <= maxMarkLen && mark.fontSize <= maxMarkSizeRatio * s && mark.fontSize >= minMarkSizeRatio * s &&
-           raise > minMarkRaise && raise <= maxMarkRaise * s;
+    return isRaisedMark(mark.len, mark.fontSize, word.fontSize, mark.seatedRaise + baseAbove(mark, word));
 }
 
 void seatRaisedMarks(TextPool& pool) {
@@ -120,20 +110,20 @@ void seatRaisedMarks(TextPool& pool) {
     std::vector<std::pair<TextWord*, double>> moves;  // mark, its new base line
     std::unordered_set<TextWord*> moving;
     index.each([&](int b, TextWord* m) {
-        if (m->len > maxMarkLen || !(m->fontSize > 0)) return;
-        // The words a mark may stand beside are at most 1 / minMarkSizeRatio
+        if (m->len > rules::maxMarkLength || !(m->fontSize > 0)) return;
+        // The words a mark may stand beside are at most 1 / rules::minMarkSizeRatio
         // times its size: their base lines and ends lie within these reaches.
-        const double big = m->fontSize / minMarkSizeRatio;
-        const int last = TextPool::baseIdxOf(m->base + maxMarkRaise * big);
+        const double big = m->fontSize / rules::minMarkSizeRatio;
+        const int last = TextPool::baseIdxOf(m->base + rules::maxMarkRaiseEms * big);
         const TextWord* best = nullptr;
         auto consider = [&](const TextWord* w) {
             if (w == m || !isRaisedMark(*w, *m)) return;
             const double s = w->fontSize, after = lo(m) - hi(w);
-            const double reach = w->isFigure() ? maxFigureMarkDistance : maxMarkDistance;
-            if (!(after >= -maxMarkOverlap * s && after <= reach * s)) return;  // not beside it
+            const double reach = w->isFigure() ? rules::maxFigureMarkDistanceEms : rules::maxMarkDistanceEms;
+            if (!(after >= -rules::maxMarkOverlapEms * s && after <= reach * s)) return;  // not beside it
             if (!best || w->base < best->base) best = w;
         };
-        index.endingIn(b, last, lo(m) - maxFigureMarkDistance * big, lo(m) + maxMarkOverlap * big, consider);
+        index.endingIn(b, last, lo(m) - rules::maxFigureMarkDistanceEms * big, lo(m) + rules::maxMarkOverlapEms * big, consider);
         if (best && moving.insert(m).second) moves.emplace_back(m, best->base);
     });
     // A mark drawn in pieces ("(1" and ")") moves whole: the pieces of its
@@ -142,22 +132,23 @@ void seatRaisedMarks(TextPool& pool) {
     for (std::size_t i = 0; i < seated; ++i) {
         const TextWord* m = moves[i].first;
         const double s = m->fontSize, base = moves[i].second;
-        const int b0 = TextPool::baseIdxOf(m->base - 0.5), b1 = TextPool::baseIdxOf(m->base + 0.5);
+        const int b0 = TextPool::baseIdxOf(m->base - rules::markBaseSlackPt),
+                  b1 = TextPool::baseIdxOf(m->base + rules::markBaseSlackPt);
         auto piece = [&](TextWord* w) {
-            return w->len <= maxMarkLen && std::fabs(w->fontSize - s) < 0.05 * s &&
-                   std::fabs(w->base - m->base) <= 0.5 && !moving.count(w);
+            return w->len <= rules::maxMarkLength && std::fabs(w->fontSize - s) < rules::sameSizeMarkEms * s &&
+                   std::fabs(w->base - m->base) <= rules::markBaseSlackPt && !moving.count(w);
         };
         for (int side = 0; side < 2; ++side) {
             const TextWord* cur = m;
-            for (int n = 0; cur && n < 2 * maxMarkLen; ++n) {
+            for (int n = 0; cur && n < 2 * rules::maxMarkLength; ++n) {
                 TextWord* next = nullptr;
                 auto take = [&](TextWord* w) {
                     if (!next && piece(w)) next = w;
                 };
                 if (side == 0)
-                    index.startingIn(b0, b1, hi(cur) - maxMarkOverlap * s, hi(cur) + maxMarkDistance * s, take);
+                    index.startingIn(b0, b1, hi(cur) - rules::maxMarkOverlapEms * s, hi(cur) + rules::maxMarkDistanceEms * s, take);
                 else
-                    index.endingIn(b0, b1, lo(cur) - maxMarkDistance * s, lo(cur) + maxMarkOverlap * s, take);
+                    index.endingIn(b0, b1, lo(cur) - rules::maxMarkDistanceEms * s, lo(cur) + rules::maxMarkOverlapEms * s, take);
                 if (next) {
                     moving.insert(next);
                     moves.emplace_back(next, base);
@@ -232,7 +223,7 @@ void combineAccents(TextPool& pool) {
     index.each([&](int, TextWord* a) {
         const AccentRow* row = a->len == 1 ? accentRow(a->text[0]) : nullptr;
         if (!row || !(a->fontSize > 0)) return;
-        const double reach = 0.7 * a->fontSize, a0 = lo(a), a1 = hi(a);
+        const double reach = rules::accentReachEms * a->fontSize, a0 = lo(a), a1 = hi(a);
         TextWord* word = nullptr;
         int at = 0;
         double most = 0;
@@ -240,7 +231,7 @@ void combineAccents(TextPool& pool) {
         // line (another accent is none).
         auto consider = [&](TextWord* w) {
             if ((w->len == 1 && accentRow(w->text[0])) || std::fabs(w->base - a->base) > reach ||
-                std::fabs(w->fontSize - a->fontSize) > 0.5 * a->fontSize || lo(w) >= a1)
+                std::fabs(w->fontSize - a->fontSize) > rules::accentSizeEms * a->fontSize || lo(w) >= a1)
                 return;
             for (int i = 0; i < w->len; ++i) {
                 const double e0 = std::fmin(w->edge[i], w->edge[i + 1]), e1 = std::fmax(w->edge[i], w->edge[i + 1]);

@@ -125,7 +125,7 @@ bool clippedAway(GfxState* state, int rot, double x, double y, double w, double 
     state->getClipBBox(&cx0, &cy0, &cx1, &cy1);
     double x0 = std::fmin(x, x + w), x1 = std::fmax(x, x + w);
     double y0 = std::fmin(y, y + h), y1 = std::fmax(y, y + h);
-    const double across = std::isfinite(size) ? std::fabs(size) : 0.0;
+    const double across = std::isfinite(size) ? std::fabs(size) : 0;
     if (rot == 0 || rot == 2)
         y0 -= across, y1 += across;
     else
@@ -188,7 +188,7 @@ void PageWords::addChar(GfxState* state, double x, double y, double dx, double d
 
     // Only characters of a tiny font count: a narrow character of a readable
     // one (an "l", a stop) is text, and must survive a crowd of dots before it.
-    if (std::fabs(w1) < 3 && std::fabs(h1) < 3 && !(curFontSize >= 3)) {
+    if (std::fabs(w1) < rules::tinyCharPt && std::fabs(h1) < rules::tinyCharPt && !(curFontSize >= rules::tinyCharPt)) {
         if (++nTinyChars > maxTinyChars) {
             charPos += nBytes;
             return;
@@ -343,8 +343,9 @@ double stepBeside(const TextWord* a, const TextWord* b) {
     // Across its column a vertical glyph is placed by its base; the upright
     // line runs along +x, +y, -x, -y for rotations 1, 2, 3, 0.
     const double step = (a->rot == 1 || a->rot == 2) ? b->base - a->base : a->base - b->base;
-    const bool sameLine = std::fabs(b->edge[0] - a->edge[0]) <= 0.2 * s;
-    return sameLine && step >= 0.3 * s && step <= 2.5 * s ? step : 0;
+    const bool sameLine = std::fabs(b->edge[0] - a->edge[0]) <= rules::verticalGlyphLineEms * s;
+    return sameLine && step >= rules::verticalGlyphStepMinEms * s && step <= rules::verticalGlyphStepMaxEms * s ? step
+                                                                                                             : 0;
 }
 }  // namespace
 
@@ -353,7 +354,7 @@ void PageWords::fileHeldGlyphs() {
     held.swap(heldGlyphs);
     const std::size_t n = held.size();
     // step[i]: from glyph i - 1 to glyph i, in the order they were drawn.
-    std::vector<double> step(n + 1, 0.0);
+    std::vector<double> step(n + 1, 0);
     for (std::size_t i = 1; i < n; ++i) step[i] = stepBeside(held[i - 1], held[i]);
     for (std::size_t i = 0; i < n; ++i) {
         TextWord* w = held[i];

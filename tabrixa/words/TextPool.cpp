@@ -19,7 +19,7 @@ int TextPool::baseIdxOf(double base) {
     if (!(base == base)) return 0;
     if (base > 4.0e9) base = 4.0e9;
     if (base < -4.0e9) base = -4.0e9;
-    return static_cast<int>(base * 0.25);
+    return static_cast<int>(base * rules::poolBucketsPerPt);
 }
 
 int TextPool::getBaseIdx(double base) const {

@@ -46,7 +46,7 @@ TextWord::TextWord(GfxState* state, int rotation, double x, double y, int pos, T
     // divided by, or a face that cannot be opened, keeps the class's ratio.
     if (!winFontName.empty() && std::isfinite(fontSize) && fontSize > 0) {
         pdf_width_getter& wg = tk_singleton<pdf_width_getter>::instance();
-        wg.set_font(winFontName, static_cast<float>(fontSize * 1.0), bold, italic);
+        wg.set_font(winFontName, static_cast<float>(fontSize), bold, italic);
         if (wg.has_font()) spaceRatio = wg.get_width(" ") * 72.0 / fontSize;
     }
 
@@ -59,8 +59,8 @@ TextWord::TextWord(GfxState* state, int rotation, double x, double y, int pos, T
         ascent = f->getAscent() * fontSize;
         descent = f->getDescent() * fontSize;
     } else {
-        ascent = 0.95 * fontSize;
-        descent = -0.35 * fontSize;
+        ascent = rules::defaultAscentEms * fontSize;
+        descent = -rules::defaultDescentEms * fontSize;
     }
     double* lo;
     double* hi;
@@ -86,7 +86,7 @@ TextWord::TextWord(GfxState* state, int rotation, double x, double y, int pos, T
     }
     if (*lo == *hi) {
         *lo = pos0;
-        *hi = pos0 + 1.0;
+        *hi = pos0 + rules::minWordHeightPt;
     }
 }
 
@@ -131,7 +131,7 @@ void TextWord::merge(TextWord* w) {
         text[len + i] = w->text[i];
         edge[len + i] = w->edge[i];
     }
-    edge[len + w->len] = w->len > 0 ? w->edge[w->len] : (len > 0 ? edge[len] : 0.0);
+    edge[len + w->len] = w->len > 0 ? w->edge[w->len] : (len > 0 ? edge[len] : 0);
     len += w->len;
     charLen += w->charLen;
 }
@@ -148,7 +148,7 @@ void TextWord::turnUpright(double halfWidth) {
     // below the top, the way the column runs.
     const double top = edge[0];
     const GfxFont* f = font ? font->font() : nullptr;
-    const double ascent = (f ? f->getAscent() : 0.95) * fontSize;
+    const double ascent = (f ? f->getAscent() : rules::defaultAscentEms) * fontSize;
     const double lo = base - halfWidth, hi = base + halfWidth;
     rot = (rot + 3) % 4;
     base = top + (edge[len] >= top ? ascent : -ascent);

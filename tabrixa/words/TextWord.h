@@ -21,10 +21,11 @@ class TextFontRef;
 // character start to the new one, all in points, `size` the word's font size.
 // A character drawn again on the last one (fake bold) starts a word.
 inline bool overstrikesWord(double edgeDelta, double baseShift, double size) {
-    return std::fabs(edgeDelta) < 0.1 * size && std::fabs(baseShift) < 0.2 * size;
+    return std::fabs(edgeDelta) < rules::overstrikeEdgeEms * size && std::fabs(baseShift) < rules::overstrikeBaseEms * size;
 }
 inline bool continuesWordAt(double gap, double baseShift, double edgeDelta, double size) {
-    return gap >= -0.2 * size && gap <= wordBreakEms * size && std::fabs(baseShift) <= 0.5 &&
+    return gap >= -rules::wordOverlapEms * size && gap <= rules::wordBreakEms * size &&
+           std::fabs(baseShift) <= rules::wordBaseShiftPt &&
            !overstrikesWord(edgeDelta, baseShift, size);
 }
 
@@ -66,7 +67,7 @@ public:
     // Coordinate along the reading direction: xMin, yMin, -xMax, -yMax by rotation.
     double primaryCoord() const;
     // Layout size: the font size when positive, else 0.
-    double layoutSize() const { return fontSize > 0 ? fontSize : 0.0; }
+    double layoutSize() const { return fontSize > 0 ? fontSize : 0; }
     int getLength() const { return len; }
 
     int rot = 0;
