@@ -268,6 +268,193 @@ void TextPage::assignCellsAndGroups(const PageRulings& ul) {
     }
 }
 
+namespace {
+
+// One block grown from its first word until no word joins it: words of its
+// size on the lines above and below it (overlapping it along the line),
+// words beside it on its lines, and then one to three words just before or
+// just after it.
+class BlockGrower {
+public:
+    BlockGrower(TextPool* pool, int rot, TextBlock* blk, const TextWord* first)
+        : pool(pool), rot(rot), blk(blk), fs(first->fontSize), minBase(first->base), maxBase(first->base),
+          colSpace1(rules::besideBlockEms * fs), colSpace2(rules::edgeWordBlockEms * fs),
+          lineSpace(rules::lineSpaceBlockEms * fs), intraLineSpace(rules::intraLineBlockEms * fs) {}
+
+    void grow() {
+        bool found = true;
+        while (found) {
+            found = takeAbove();
+            if (takeBelow()) found = true;
+            if (takeBeside()) found = true;
+            if (!found) found = takeEdgeWords();
+        }
+    }
+
+private:
+    bool overlapsAlong(const TextWord* w, double slack) const {
+        return lo(w, rot) < hi(blk, rot) + slack && hi(w, rot) > lo(blk, rot) - slack;
+    }
+    bool sizeWithin(const TextWord* w, double f) const { return std::fabs(w->fontSize - fs) < f * fs; }
+    // Words of a bucket are in order along the line: from the first
+    // that starts beyond the block (widened by slack) on, none overlaps it.
+    bool beyond(const TextWord* w, double slack) const {
+        switch (rot) {
+            default:
+            case 0: return w->xMin >= blk->xMax + slack;
+            case 1: return w->yMin >= blk->yMax + slack;
+            case 2: return w->xMax <= blk->xMin - slack;
+            case 3: return w->yMax <= blk->yMin - slack;
+        }
+    }
+    // Takes every word of bucket idx that passes (each must overlap the
+    // block along the line, widened by slack); returns the base of the last one taken.
+    template <class Pass>
+    void takeAll(int idx, double slack, Pass&& pass, bool& took, double& lastBase) {
+        TextWord* prev = nullptr;
+        TextWord* w = pool->getPool(idx);
+        while (w && !beyond(w, slack)) {
+            TextWord* nx = w->next;
+            if (pass(w)) {
+                pool->unlink(idx, prev, w);
+                blk->addWord(w);
+                took = true;
+                lastBase = w->base;
+            } else {
+                prev = w;
+            }
+            w = nx;
+        }
+    }
+
+    bool takeAbove() {
+        bool took = false;
+        double lastBase = minBase;
+        const double lim = minBase - lineSpace;
+        const int bLo = pool->getBaseIdx(lim);
+        for (int idx = pool->prevNonEmpty(pool->getBaseIdx(minBase)); idx >= bLo && idx >= pool->minBaseIdx;
+             idx = pool->prevNonEmpty(idx - 1)) {
+            takeAll(idx, 0,
+                    [&](const TextWord* w) {
+                        return w->base < minBase && w->base >= lim && overlapsAlong(w, 0) &&
+                               sizeWithin(w, rules::sameSizeBlockEms);
+                    },
+                    took, lastBase);
+        }
+        if (took) minBase = lastBase;
+        return took;
+    }
+
+    bool takeBelow() {
+        bool took = false;
+        double lastBase = maxBase;
+        const double lim = maxBase + lineSpace;
+        const int bHi = pool->getBaseIdx(lim);
+        for (int idx = pool->nextNonEmpty(pool->getBaseIdx(maxBase)); idx <= bHi; idx = pool->nextNonEmpty(idx + 1)) {
+            takeAll(idx, 0,
+                    [&](const TextWord* w) {
+                        return w->base > maxBase && w->base <= lim && overlapsAlong(w, 0) &&
+                               sizeWithin(w, rules::sameSizeBlockEms);
+                    },
+                    took, lastBase);
+        }
+        if (took) maxBase = lastBase;
+        return took;
+    }
+
+    // The same lines, beside the block.
+    bool takeBeside() {
+        bool took = false;
+        double lastBase = 0;
+        const double lo2 = minBase - intraLineSpace, hi2 = maxBase + intraLineSpace;
+        const int bLo = pool->getBaseIdx(lo2), bHi = pool->getBaseIdx(hi2);
+        const double alongLo = lo(blk, rot), alongHi = hi(blk, rot);
+        const bool sameExtent = besideValid && alongLo == besideAlongLo && alongHi == besideAlongHi;
+        auto scan = [&](int from, int to) {
+            for (int idx = pool->nextNonEmpty(from); idx <= to; idx = pool->nextNonEmpty(idx + 1)) {
+                takeAll(idx, colSpace1,
+                        [&](const TextWord* w) {
+                            return w->base >= lo2 && w->base <= hi2 && overlapsAlong(w, colSpace1) &&
+                                   sizeWithin(w, rules::besideSizeBlockEms);
+                        },
+                        took, lastBase);
+            }
+        };
+        if (sameExtent) {
+            // The edge buckets again: their words' bases may have come into range.
+            scan(bLo, std::min(besideIdxLo, bHi));
+            scan(std::max(besideIdxHi, std::min(besideIdxLo, bHi) + 1), bHi);
+        } else {
+            scan(bLo, bHi);
+        }
+        besideValid = !took;
+        besideIdxLo = std::min(bLo, sameExtent ? besideIdxLo : bLo);
+        besideIdxHi = std::max(bHi, sameExtent ? besideIdxHi : bHi);
+        besideAlongLo = alongLo;
+        besideAlongHi = alongHi;
+        return took;
+    }
+
+    // One to three words just before, then just after the block.
+    bool takeEdgeWords() {
+        bool found = false;
+        for (int side = 0; side < 2; ++side) {
+            auto fits = [&](const TextWord* w) {
+                if (!(w->base >= minBase - intraLineSpace && w->base <= maxBase + intraLineSpace)) return false;
+                if (!sizeWithin(w, rules::edgeWordSizeBlockEms)) return false;
+                if (side == 0) return hi(w, rot) <= lo(blk, rot) && hi(w, rot) > lo(blk, rot) - colSpace2;
+                return lo(w, rot) >= hi(blk, rot) && lo(w, rot) < hi(blk, rot) + colSpace2;
+            };
+            int n = 0;
+            for (int idx = pool->nextNonEmpty(pool->getBaseIdx(minBase - intraLineSpace));
+                 idx <= pool->getBaseIdx(maxBase + intraLineSpace); idx = pool->nextNonEmpty(idx + 1)) {
+                for (TextWord* w = pool->getPool(idx); w; w = w->next) {
+                    if (fits(w)) {
+                        ++n;
+                        break;
+                    }
+                }
+            }
+            if (n < 1 || n > 3) continue;
+            for (int idx = pool->nextNonEmpty(pool->getBaseIdx(minBase - intraLineSpace));
+                 idx <= pool->getBaseIdx(maxBase + intraLineSpace); idx = pool->nextNonEmpty(idx + 1)) {
+                TextWord* prev = nullptr;
+                TextWord* w = pool->getPool(idx);
+                while (w && !fits(w)) {
+                    prev = w;
+                    w = w->next;
+                }
+                if (!w) continue;
+                pool->unlink(idx, prev, w);
+                if (w->base < minBase)
+                    minBase = w->base;
+                else if (w->base > maxBase)
+                    maxBase = w->base;
+                blk->addWord(w);
+                found = true;
+            }
+        }
+        return found;
+    }
+
+    TextPool* const pool;
+    const int rot;
+    TextBlock* const blk;
+    const double fs;
+    double minBase, maxBase;
+    const double colSpace1, colSpace2, lineSpace, intraLineSpace;
+    // The buckets the last beside-step looked through in vain, and the
+    // block's extent along the line then: while that extent holds, a
+    // word they kept back is kept back again, so only buckets the
+    // growing base range adds need a look (a tall block would
+    // otherwise be searched once for every line it takes).
+    bool besideValid = false;
+    int besideIdxLo = 0, besideIdxHi = 0;
+    double besideAlongLo = 0, besideAlongHi = 0;
+};
+
+}  // namespace
+
 void TextPage::buildBlocks(const UnicodeMap* uMap) {
     int rotChars[4] = {0, 0, 0, 0};
     TextBlock* listTail = nullptr;
@@ -291,162 +478,7 @@ void TextPage::buildBlocks(const UnicodeMap* uMap) {
 
             TextBlock* blk = new TextBlock(this, rot);
             blk->addWord(first);
-            const double fs = first->fontSize;
-            double minBase = first->base, maxBase = first->base;
-            const double colSpace1 = rules::besideBlockEms * fs, colSpace2 = rules::edgeWordBlockEms * fs,
-                         lineSpace = rules::lineSpaceBlockEms * fs, intraLineSpace = rules::intraLineBlockEms * fs;
-            auto overlapsAlong = [&](const TextWord* w, double slack) {
-                return lo(w, rot) < hi(blk, rot) + slack && hi(w, rot) > lo(blk, rot) - slack;
-            };
-            auto sizeWithin = [&](const TextWord* w, double f) { return std::fabs(w->fontSize - fs) < f * fs; };
-            // Words of a bucket are in order along the line: from the first
-            // that starts beyond the block (widened by slack) on, none overlaps it.
-            auto beyond = [&](const TextWord* w, double slack) {
-                switch (rot) {
-                    default:
-                    case 0: return w->xMin >= blk->xMax + slack;
-                    case 1: return w->yMin >= blk->yMax + slack;
-                    case 2: return w->xMax <= blk->xMin - slack;
-                    case 3: return w->yMax <= blk->yMin - slack;
-                }
-            };
-            // Takes every word of bucket idx that passes (each must overlap the
-            // block along the line, widened by slack); returns the base of the last one taken.
-            auto takeAll = [&](int idx, double slack, auto&& pass, bool& took, double& lastBase) {
-                TextWord* prev = nullptr;
-                TextWord* w = pool->getPool(idx);
-                while (w && !beyond(w, slack)) {
-                    TextWord* nx = w->next;
-                    if (pass(w)) {
-                        pool->unlink(idx, prev, w);
-                        blk->addWord(w);
-                        took = true;
-                        lastBase = w->base;
-                    } else {
-                        prev = w;
-                    }
-                    w = nx;
-                }
-            };
-
-            // The buckets the last beside-step looked through in vain, and the
-            // block's extent along the line then: while that extent holds, a
-            // word they kept back is kept back again, so only buckets the
-            // growing base range adds need a look (a tall block would
-            // otherwise be searched once for every line it takes).
-            bool besideValid = false;
-            int besideIdxLo = 0, besideIdxHi = 0;
-            double besideAlongLo = 0, besideAlongHi = 0;
-
-            bool found;
-            do {
-                found = false;
-                // Above.
-                {
-                    bool took = false;
-                    double lastBase = minBase;
-                    const double lim = minBase - lineSpace;
-                    const int bLo = pool->getBaseIdx(lim);
-                    for (int idx = pool->prevNonEmpty(pool->getBaseIdx(minBase)); idx >= bLo && idx >= pool->minBaseIdx;
-                         idx = pool->prevNonEmpty(idx - 1)) {
-                        takeAll(idx, 0,
-                                [&](const TextWord* w) {
-                                    return w->base < minBase && w->base >= lim && overlapsAlong(w, 0) &&
-                                           sizeWithin(w, rules::sameSizeBlockEms);
-                                },
-                                took, lastBase);
-                    }
-                    if (took) minBase = lastBase, found = true;
-                }
-                // Below.
-                {
-                    bool took = false;
-                    double lastBase = maxBase;
-                    const double lim = maxBase + lineSpace;
-                    const int bHi = pool->getBaseIdx(lim);
-                    for (int idx = pool->nextNonEmpty(pool->getBaseIdx(maxBase)); idx <= bHi;
-                         idx = pool->nextNonEmpty(idx + 1)) {
-                        takeAll(idx, 0,
-                                [&](const TextWord* w) {
-                                    return w->base > maxBase && w->base <= lim && overlapsAlong(w, 0) &&
-                                           sizeWithin(w, rules::sameSizeBlockEms);
-                                },
-                                took, lastBase);
-                    }
-                    if (took) maxBase = lastBase, found = true;
-                }
-                // The same lines, beside the block.
-                {
-                    bool took = false;
-                    double lastBase = 0;
-                    const double lo2 = minBase - intraLineSpace, hi2 = maxBase + intraLineSpace;
-                    const int bLo = pool->getBaseIdx(lo2), bHi = pool->getBaseIdx(hi2);
-                    const double alongLo = lo(blk, rot), alongHi = hi(blk, rot);
-                    const bool sameExtent = besideValid && alongLo == besideAlongLo && alongHi == besideAlongHi;
-                    auto scan = [&](int from, int to) {
-                        for (int idx = pool->nextNonEmpty(from); idx <= to; idx = pool->nextNonEmpty(idx + 1)) {
-                            takeAll(idx, colSpace1,
-                                    [&](const TextWord* w) {
-                                        return w->base >= lo2 && w->base <= hi2 && overlapsAlong(w, colSpace1) &&
-                                               sizeWithin(w, rules::besideSizeBlockEms);
-                                    },
-                                    took, lastBase);
-                        }
-                    };
-                    if (sameExtent) {
-                        // The edge buckets again: their words' bases may have come into range.
-                        scan(bLo, std::min(besideIdxLo, bHi));
-                        scan(std::max(besideIdxHi, std::min(besideIdxLo, bHi) + 1), bHi);
-                    } else {
-                        scan(bLo, bHi);
-                    }
-                    besideValid = !took;
-                    besideIdxLo = std::min(bLo, sameExtent ? besideIdxLo : bLo);
-                    besideIdxHi = std::max(bHi, sameExtent ? besideIdxHi : bHi);
-                    besideAlongLo = alongLo;
-                    besideAlongHi = alongHi;
-                    if (took) found = true;
-                }
-                if (found) continue;
-
-                // One to three words just before, then just after the block.
-                for (int side = 0; side < 2; ++side) {
-                    auto fits = [&](const TextWord* w) {
-                        if (!(w->base >= minBase - intraLineSpace && w->base <= maxBase + intraLineSpace)) return false;
-                        if (!sizeWithin(w, rules::edgeWordSizeBlockEms)) return false;
-                        if (side == 0) return hi(w, rot) <= lo(blk, rot) && hi(w, rot) > lo(blk, rot) - colSpace2;
-                        return lo(w, rot) >= hi(blk, rot) && lo(w, rot) < hi(blk, rot) + colSpace2;
-                    };
-                    int n = 0;
-                    for (int idx = pool->nextNonEmpty(pool->getBaseIdx(minBase - intraLineSpace));
-                         idx <= pool->getBaseIdx(maxBase + intraLineSpace); idx = pool->nextNonEmpty(idx + 1)) {
-                        for (TextWord* w = pool->getPool(idx); w; w = w->next) {
-                            if (fits(w)) {
-                                ++n;
-                                break;
-                            }
-                        }
-                    }
-                    if (n < 1 || n > 3) continue;
-                    for (int idx = pool->nextNonEmpty(pool->getBaseIdx(minBase - intraLineSpace));
-                         idx <= pool->getBaseIdx(maxBase + intraLineSpace); idx = pool->nextNonEmpty(idx + 1)) {
-                        TextWord* prev = nullptr;
-                        TextWord* w = pool->getPool(idx);
-                        while (w && !fits(w)) {
-                            prev = w;
-                            w = w->next;
-                        }
-                        if (!w) continue;
-                        pool->unlink(idx, prev, w);
-                        if (w->base < minBase)
-                            minBase = w->base;
-                        else if (w->base > maxBase)
-                            maxBase = w->base;
-                        blk->addWord(w);
-                        found = true;
-                    }
-                }
-            } while (found);
+            BlockGrower(pool, rot, blk, first).grow();
 
             blk->coalesce(uMap);
             if (listTail)

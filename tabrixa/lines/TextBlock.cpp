@@ -87,6 +87,66 @@ bool widerThanWordSpace(const TextWord& a, const TextWord& b, double gap) {
     return gap >= rules::columnGapEms * size;
 }
 
+// The gap before a word of a row: from the end of the word before it
+// reaching furthest to its start (hi <= lo where they overlap: no gap).
+struct Gap {
+    double lo, hi;
+    const TextWord *before, *start;
+    double width() const { return hi - lo; }
+};
+
+// The words each row sets apart: gaps as wide as a column gap and clearly
+// wider than the row's narrowest other gap.
+void wordsApart(const std::vector<std::vector<Gap>>& rowGaps, std::vector<const TextWord*>& apart) {
+    for (const auto& gaps : rowGaps) {
+        // The narrowest gap and the next: the narrowest of the others for each.
+        double least = INFINITY, second = INFINITY;
+        for (const Gap& g : gaps) {
+            const double w = std::max(g.width(), 0.);
+            if (w < least)
+                second = least, least = w;
+            else
+                second = std::min(second, w);
+        }
+        for (const Gap& g : gaps) {
+            const double narrowest = std::max(g.width(), 0.) == least ? second : least;
+            const double size = g.start->fontSize;
+            if (g.width() >= rules::columnGapEms * size &&
+                g.width() >= (std::isinf(narrowest) ? size : rules::freeColumnGapFactor * narrowest))
+                apart.push_back(g.start);
+        }
+    }
+}
+
+// Every row ends its lines at its widest gap reaching into each span: a
+// gap over half the span or more, and in a row with such a gap also a
+// narrower one wider than a word space. A row without such a gap (a
+// sentence running over the columns) is left whole.
+void endLinesInSpans(const std::vector<std::vector<Gap>>& rowGaps, const std::vector<std::pair<double, double>>& spans,
+                     std::unordered_set<const TextWord*>& lineStarts) {
+    std::vector<const TextWord*> narrower;
+    for (const auto& gaps : rowGaps) {
+        narrower.clear();
+        bool holds = false;
+        size_t from = 0;  // both ends of the gaps grow along the row
+        for (const auto& g : spans) {
+            while (from < gaps.size() && gaps[from].hi <= g.first) ++from;
+            const Gap* widest = nullptr;
+            for (size_t k = from; k < gaps.size() && gaps[k].lo < g.second; ++k)
+                if (gaps[k].hi > gaps[k].lo && (!widest || gaps[k].width() > widest->width())) widest = &gaps[k];
+            if (!widest) continue;
+            if (std::min(widest->hi, g.second) - std::max(widest->lo, g.first) >=
+                rules::freeColumnHoldShare * (g.second - g.first)) {
+                holds = true;
+                lineStarts.insert(widest->start);
+            } else if (widerThanWordSpace(*widest->before, *widest->start, widest->width())) {
+                narrower.push_back(widest->start);
+            }
+        }
+        if (holds) lineStarts.insert(narrower.begin(), narrower.end());
+    }
+}
+
 FreeColumns freeColumns(const TextPool* p) {
     FreeColumns out;
     std::vector<const TextWord*> ws;
@@ -99,13 +159,7 @@ FreeColumns freeColumns(const TextPool* p) {
     if (ws.size() < 6) return out;
     std::stable_sort(ws.begin(), ws.end(), [](const TextWord* a, const TextWord* b) { return a->base < b->base; });
     // Rows: words on one base line, left to right, and the gap before each
-    // word but the first: from the end of the word before it reaching
-    // furthest to its start (hi <= lo where they overlap: no gap).
-    struct Gap {
-        double lo, hi;
-        const TextWord *before, *start;
-        double width() const { return hi - lo; }
-    };
+    // word but the first (see Gap).
     std::vector<std::vector<const TextWord*>> rows;
     std::vector<std::vector<Gap>> rowGaps;
     for (size_t i = 0; i < ws.size();) {
@@ -122,24 +176,7 @@ FreeColumns freeColumns(const TextPool* p) {
         i = j;
     }
     if (rows.size() < 3) return out;
-    for (const auto& gaps : rowGaps) {
-        // The narrowest gap and the next: the narrowest of the others for each.
-        double least = INFINITY, second = INFINITY;
-        for (const Gap& g : gaps) {
-            const double w = std::max(g.width(), 0.);
-            if (w < least)
-                second = least, least = w;
-            else
-                second = std::min(second, w);
-        }
-        for (const Gap& g : gaps) {
-            const double narrowest = std::max(g.width(), 0.) == least ? second : least;
-            const double size = g.start->fontSize;
-            if (g.width() >= rules::columnGapEms * size &&
-                g.width() >= (std::isinf(narrowest) ? size : rules::freeColumnGapFactor * narrowest))
-                out.apart.push_back(g.start);
-        }
-    }
+    wordsApart(rowGaps, out.apart);
     // Along the line, how many rows leave each stretch free between their
     // words: events (x, change for every row, change for the rows that
     // count). A row of lone characters (marks drawn apart from their line,
@@ -212,41 +249,12 @@ FreeColumns freeColumns(const TextPool* p) {
     // A gap every row shows parts them all, marks and lone characters too.
     spans.insert(spans.end(), out.spans.begin(), out.spans.end());
     std::sort(spans.begin(), spans.end());
-    // Every row ends its lines at its widest gap reaching into each span: a
-    // gap over half the span or more, and in a row with such a gap also a
-    // narrower one wider than a word space. A row without such a gap (a
-    // sentence running over the columns) is left whole.
-    std::vector<const TextWord*> narrower;
-    for (const auto& gaps : rowGaps) {
-        narrower.clear();
-        bool holds = false;
-        size_t from = 0;  // both ends of the gaps grow along the row
-        for (const auto& g : spans) {
-            while (from < gaps.size() && gaps[from].hi <= g.first) ++from;
-            const Gap* widest = nullptr;
-            for (size_t k = from; k < gaps.size() && gaps[k].lo < g.second; ++k)
-                if (gaps[k].hi > gaps[k].lo && (!widest || gaps[k].width() > widest->width())) widest = &gaps[k];
-            if (!widest) continue;
-            if (std::min(widest->hi, g.second) - std::max(widest->lo, g.first) >=
-                rules::freeColumnHoldShare * (g.second - g.first)) {
-                holds = true;
-                out.lineStarts.insert(widest->start);
-            } else if (widerThanWordSpace(*widest->before, *widest->start, widest->width())) {
-                narrower.push_back(widest->start);
-            }
-        }
-        if (holds) out.lineStarts.insert(narrower.begin(), narrower.end());
-    }
+    endLinesInSpans(rowGaps, spans, out.lineStarts);
     return out;
 }
 
-}  // namespace
-
-void TextBlock::coalesce(const UnicodeMap* uMap) {
-    TextPool* p = pool;
-    const int R = rot;
-
-    // Duplicated words (fake bold, drop shadows): keep the first copy.
+// Duplicated words (fake bold, drop shadows): keep the first copy.
+void dropDuplicates(TextPool* p, int R) {
     for (int b0 = p->nextNonEmpty(p->minBaseIdx); b0 <= p->maxBaseIdx; b0 = p->nextNonEmpty(b0 + 1)) {
         for (TextWord* w0 = p->getPool(b0); w0; w0 = w0->next) {
             double pri = rules::duplicateAlongEms * w0->fontSize, sec = rules::duplicateAcrossEms * w0->fontSize;
@@ -268,6 +276,45 @@ void TextBlock::coalesce(const UnicodeMap* uMap) {
             }
         }
     }
+}
+
+// Column groups of fewer than four words that all end at the block's right
+// edge xMax: the same last word of justified lines one above the other
+// (flush with the margin, so at the same place), not a column of a table.
+// Each group with its words (-1: not such a group).
+std::map<int, int> marginGroupsOf(const TextPool* p, double xMax, const std::vector<const TextWord*>& apart) {
+    std::map<int, int> marginGroups;  // group -> its words; -1 when one leaves the edge
+    for (int b = p->nextNonEmpty(p->minBaseIdx); b <= p->maxBaseIdx; b = p->nextNonEmpty(b + 1))
+        for (const TextWord* w = p->getPool(b); w; w = w->next) {
+            if (w->colGroup == 0) continue;
+            int& n = marginGroups[w->colGroup];
+            if (n >= 0) n = std::fabs(w->xMax - xMax) < rules::sameEdgePt ? n + 1 : -1;
+        }
+    // A group whose column other rows use (a word of theirs standing apart
+    // across it) is a column of a table, not the last words of lines.
+    if (!marginGroups.empty()) {
+        std::map<int, std::pair<double, double>> extent;
+        for (int b = p->nextNonEmpty(p->minBaseIdx); b <= p->maxBaseIdx; b = p->nextNonEmpty(b + 1))
+            for (const TextWord* w = p->getPool(b); w; w = w->next) {
+                const auto it = marginGroups.find(w->colGroup);
+                if (it == marginGroups.end() || it->second <= 0 || it->second >= 4) continue;
+                auto [e, fresh] = extent.try_emplace(w->colGroup, w->xMin, w->xMax);
+                if (!fresh) e->second = {std::min(e->second.first, w->xMin), std::max(e->second.second, w->xMax)};
+            }
+        for (const TextWord* w : apart)
+            for (const auto& [group, span] : extent)
+                if (w->colGroup != group && w->xMin < span.second && w->xMax > span.first) marginGroups[group] = -1;
+    }
+    return marginGroups;
+}
+
+}  // namespace
+
+void TextBlock::coalesce(const UnicodeMap* uMap) {
+    TextPool* p = pool;
+    const int R = rot;
+
+    dropDuplicates(p, R);
 
     // Close words inherit their left neighbour's column group.
     for (int b = p->nextNonEmpty(p->minBaseIdx); b <= p->maxBaseIdx; b = p->nextNonEmpty(b + 1)) {
@@ -285,31 +332,9 @@ void TextBlock::coalesce(const UnicodeMap* uMap) {
     if (R == 0) free = freeColumns(p);
     columnGaps = std::move(free.spans);
     // Column groups of fewer than four words that all end at the block's
-    // right edge: the same last word of justified lines one above the other
-    // (flush with the margin, so at the same place), not a column of a table.
-    std::map<int, int> marginGroups;  // group -> its words; -1 when one leaves the edge
-    if (R == 0)
-        for (int b = p->nextNonEmpty(p->minBaseIdx); b <= p->maxBaseIdx; b = p->nextNonEmpty(b + 1))
-            for (const TextWord* w = p->getPool(b); w; w = w->next) {
-                if (w->colGroup == 0) continue;
-                int& n = marginGroups[w->colGroup];
-                if (n >= 0) n = std::fabs(w->xMax - xMax) < rules::sameEdgePt ? n + 1 : -1;
-            }
-    // A group whose column other rows use (a word of theirs standing apart
-    // across it) is a column of a table, not the last words of lines.
-    if (!marginGroups.empty()) {
-        std::map<int, std::pair<double, double>> extent;
-        for (int b = p->nextNonEmpty(p->minBaseIdx); b <= p->maxBaseIdx; b = p->nextNonEmpty(b + 1))
-            for (const TextWord* w = p->getPool(b); w; w = w->next) {
-                const auto it = marginGroups.find(w->colGroup);
-                if (it == marginGroups.end() || it->second <= 0 || it->second >= 4) continue;
-                auto [e, fresh] = extent.try_emplace(w->colGroup, w->xMin, w->xMax);
-                if (!fresh) e->second = {std::min(e->second.first, w->xMin), std::max(e->second.second, w->xMax)};
-            }
-        for (const TextWord* w : free.apart)
-            for (const auto& [group, span] : extent)
-                if (w->colGroup != group && w->xMin < span.second && w->xMax > span.first) marginGroups[group] = -1;
-    }
+    // right edge (see marginGroupsOf).
+    std::map<int, int> marginGroups;
+    if (R == 0) marginGroups = marginGroupsOf(p, xMax, free.apart);
     auto atMargin = [&](const TextWord* w) {
         const auto it = marginGroups.find(w->colGroup);
         return it != marginGroups.end() && it->second > 0 && it->second < 4;
