@@ -13,6 +13,7 @@
 #include "tabrixa/lines/TextFlow.h"
 #include "tabrixa/lines/TextLine.h"
 #include "tabrixa/CollectorRulings.h"
+#include "tabrixa/tables/PageRulings.h"
 #include "tabrixa/lines/TextPage.h"
 #include "tabrixa/words/TextWord.h"
 #include "tests/tabrixa/page_fixture.h"
@@ -259,4 +260,43 @@ TEST_F(PageTest, EachLineAndBlockRuleDecidesItsCase) {
         }
         EXPECT_EQ(got, c.blocks) << c.rule;
     }
+}
+
+namespace {
+// Rulings built in code: two ruled cells side by side, parted at x = 150.
+class TwoCells : public tbx::PageRulings {
+public:
+    bool tablesMode() const override { return true; }
+    bool underlines(double, double, double, int, int, int) override { return false; }
+    int cellHolding(double x1, double x2, double, double) const override {
+        if (x2 <= 150) return tbx::cellCodeBase + 0;
+        if (x1 >= 150) return tbx::cellCodeBase + 1;
+        return 0;
+    }
+    int cellHoldingMost(double, double, double, double) const override { return 0; }
+    std::vector<tbx::TableRuling> verticalRulings() const override { return {}; }
+    tbx::PageTables tables() const override { return {}; }
+};
+}  // namespace
+
+TEST_F(PageTest, TheHandedInCellsPartWordsALineWouldJoin) {
+    // Two words of one phrase, on either side of a cell edge.
+    add(mkWord("Total", 120, 145, 100, 10));
+    add(mkWord("12", 150.5, 160.5, 100, 10));
+    TwoCells cells;
+    page.coalesce(&cells);
+    int lines = 0;
+    for (const TextBlock* b : page.blocks)
+        for (const TextLine* l = b->lines; l; l = l->next) {
+            ++lines;
+            EXPECT_EQ(l->cellCode, tbx::cellCodeBase + (l->xMin < 150 ? 0 : 1));
+        }
+    EXPECT_EQ(lines, 2);
+    // Without rulings the two are one line.
+    page.startPage();
+    add(mkWord("Total", 120, 145, 100, 10));
+    add(mkWord("12", 150.5, 160.5, 100, 10));
+    page.coalesce(nullptr);
+    ASSERT_EQ(page.blockCount(), 1);
+    EXPECT_EQ(page.blocks[0]->lineCount, 1);
 }
