@@ -5,28 +5,26 @@
 
 #include "tabrixa/lines/TextBlock.h"
 #include "tabrixa/lines/TextLine.h"
+#include "tabrixa/rules/Predicates.h"
 #include "tabrixa/rules/TextHelpers.h"
 #include "tabrixa/tables/PageTables.h"
 #include "tabrixa/words/TextWord.h"
 
 namespace tbx {
 
-int compareLines(const TextLine* a, const TextLine* b) {
-    double fa = a->meanFontSize(), fb = b->meanFontSize();
-    double ratio = std::fmin(fa, fb) / std::fmax(fa, fb);
-    if (std::isnan(fa) || std::isnan(fb)) ratio = NAN;  // fmin/fmax would hide a NaN
-    double s = (fb > fa && b->words && b->words->len > 1) ? fb : fa;
-    if (s == 0) s = rules::noSizeRowOrderPt;
-    if (a->rot == 1 || a->rot == 3) {
-        if (overlapRatio(b->xMin, b->xMax, a->xMin, a->xMax) > rules::rowVerticalOverlap) return 0;
-        return signOf(b->base - a->base);
-    }
-    double ov = overlapRatio(a->yMin, a->yMax, b->yMin, b->yMax);
-    if (ratio >= rules::rowSimilarSizeRatio && ov > rules::rowSimilarOverlap) return 0;
-    if (ratio < rules::rowSimilarSizeRatio && ov > rules::rowDissimilarOverlap) return 0;
-    if (ratio > rules::rowBaseSizeRatio && std::fabs(a->base - b->base) < rules::rowBaseEms * s) return 0;
-    return signOf(a->base - b->base);
+namespace {
+RowMeasure rowMeasureOf(const TextLine* l) {
+    RowMeasure m;
+    m.rot = l->rot;
+    m.xMin = l->xMin, m.xMax = l->xMax, m.yMin = l->yMin, m.yMax = l->yMax;
+    m.base = l->base;
+    m.size = l->meanFontSize();
+    m.longFirstWord = l->words && l->words->len > 1;
+    return m;
 }
+}  // namespace
+
+int compareLines(const TextLine* a, const TextLine* b) { return rowOrder(rowMeasureOf(a), rowMeasureOf(b)); }
 
 int compareWordsXY(const TextWord* a, const TextWord* b) {
     double d = a->xMin - b->xMin;

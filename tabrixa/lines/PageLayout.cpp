@@ -9,6 +9,7 @@
 #include "tabrixa/lines/TextBlock.h"
 #include "tabrixa/lines/TextFlow.h"
 #include "tabrixa/lines/LineOrder.h"
+#include "tabrixa/rules/Predicates.h"
 #include "tabrixa/rules/TextHelpers.h"
 #include "tabrixa/lines/TextLine.h"
 #include "tabrixa/lines/TextPage.h"
@@ -134,8 +135,8 @@ void phraseCells(std::vector<TextWord*> words, const PageRulings& ul,
     auto joins = [&](const TextWord* a, const TextWord* b) {
         const double fs = a->fontSize;
         const double gap = b->xMin - a->xMax;
-        const bool sameSize = std::fabs(b->fontSize - fs) < rules::sameSizePhraseEms * fs;
-        return std::fabs(a->base - b->base) < rules::phraseBaseEms * fs && (sameSize || gap <= rules::wordBreakEms * fs) &&
+        const bool alike = sameSize(fs, b->fontSize, rules::sameSizePhraseEms);
+        return std::fabs(a->base - b->base) < rules::phraseBaseEms * fs && (alike || gap <= rules::wordBreakEms * fs) &&
                gap > -rules::phraseOverlapEms * fs && gap < rules::phraseGapEms * fs && !rulingBetween(a, b, rulings);
     };
     for (size_t i = 0; i < words.size();) {
@@ -178,7 +179,7 @@ void headersFollowColumnGaps(TextBlock* list, const UnicodeMap* uMap) {
             const double size = l->words->fontSize;
             bool wide = false;
             for (const TextWord* w = l->words; w->next && !wide; w = w->next)
-                wide = w->next->xMin - w->xMax >= rules::columnGapEms * size;
+                wide = isColumnGap(w->next->xMin - w->xMax, size, false);
             if (!wide) continue;
             // What the blocks of rows right below the line cover.
             covered.clear();
@@ -295,7 +296,7 @@ private:
     bool overlapsAlong(const TextWord* w, double slack) const {
         return lo(w, rot) < hi(blk, rot) + slack && hi(w, rot) > lo(blk, rot) - slack;
     }
-    bool sizeWithin(const TextWord* w, double f) const { return std::fabs(w->fontSize - fs) < f * fs; }
+    bool sizeWithin(const TextWord* w, double f) const { return sameSize(fs, w->fontSize, f); }
     // Words of a bucket are in order along the line: from the first
     // that starts beyond the block (widened by slack) on, none overlaps it.
     bool beyond(const TextWord* w, double slack) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tabrixa/lines/LineOrder.h"
+#include "tabrixa/rules/Predicates.h"
 #include "tabrixa/rules/TextHelpers.h"
 #include "tabrixa/lines/TextLine.h"
 #include "tabrixa/lines/TextPage.h"
@@ -83,8 +84,7 @@ struct FreeColumns {
 // figures, wider than the thin or no-break space grouping digits.
 bool widerThanWordSpace(const TextWord& a, const TextWord& b, double gap) {
     const double size = std::max(a.fontSize, b.fontSize);
-    if (a.isFigure() && b.isFigure()) return gap >= rules::figureGroupEms * size;
-    return gap >= rules::columnGapEms * size;
+    return isColumnGap(gap, size, a.isFigure() && b.isFigure());
 }
 
 // The gap before a word of a row: from the end of the word before it

@@ -5,6 +5,7 @@
 
 #include "tabrixa/regions/PageRegions.h"
 #include "tabrixa/lines/LineOrder.h"
+#include "tabrixa/rules/Predicates.h"
 #include "tabrixa/rules/TextHelpers.h"
 #include "tabrixa/lines/TextLine.h"
 #include "tabrixa/lines/TextPage.h"
@@ -71,7 +72,7 @@ bool continuesCell(const FlowCell& u, const FlowCell& c, const RegionBlock& blk,
     for (const TextLine* l : u.lines)
         if (l->base == above->base) end = std::max(end, l->xMax);
     const double word = next->words->xMax - next->words->xMin;
-    return end - std::min(first->xMin, above->xMin) + rules::wordSpaceEms * size + word > blk.xMax - blk.xMin;
+    return nextWordWouldNotFit(end - std::min(first->xMin, above->xMin), size, word, blk.xMax - blk.xMin);
 }
 
 // Running text: four lines or more, three in four of them of three words or

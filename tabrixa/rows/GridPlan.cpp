@@ -10,6 +10,7 @@
 #include "tabrixa/regions/PageRegions.h"
 #include "tabrixa/tables/PageTables.h"
 #include "tabrixa/lines/LineOrder.h"
+#include "tabrixa/rules/Predicates.h"
 #include "tabrixa/rules/TextHelpers.h"
 #include "tabrixa/lines/TextLine.h"
 #include "tabrixa/words/TextWord.h"
@@ -600,7 +601,7 @@ int splitRows(RuledRow& r, const TableRecord& table, const std::vector<RowCut>& 
     auto continues = [&](int c, const Piece& above, const Piece& p) {
         if (above.figure || p.figure || !(p.xMin < above.xMax && above.xMin < p.xMax)) return 0;
         const TableCell* box = table.cell(c);
-        const double need = (above.xMax - above.xMin) + rules::wordSpaceEms * p.size + p.word;
+        const double need = widthWithNextWord(above.xMax - above.xMin, p.size, p.word);
         if (!box || !(need > widest[static_cast<size_t>(c % B)])) return 0;
         const double pad = std::clamp(above.xMin - box->xMin, 0., rules::cellPaddingMaxPt);
         return need > rules::cellFullShare * ((box->xMax - box->xMin) - 2 * pad) ? 2 : 1;

@@ -3,6 +3,7 @@
 // Their thresholds live in LayoutRules.h.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cwchar>
 
@@ -31,6 +32,43 @@ bool isFigureChars(It begin, It end) {
 // only blanks, signs, separators, brackets, per cent and dollar signs
 // ("1,314,000", "(12.5)", "4 %"). Only some figures are numbers.
 inline bool isFigureText(const Unicode* text, std::size_t len) { return isFigureChars(text, text + len); }
+
+// Same size: two sizes differ by less than `share` of the size `of` (the
+// first of them, unless a place measures by another). Each place passes its
+// share from LayoutRules.h (the sameSize... family).
+inline bool sameSize(double a, double b, double share, double of) { return std::fabs(a - b) < share * of; }
+inline bool sameSize(double a, double b, double share) { return sameSize(a, b, share, a); }
+
+// A line's size: its mean font size when that is a positive number, else
+// the fallback the place measures a line without a size with.
+inline double sizeOr(double mean, double fallback) { return std::isfinite(mean) && mean > 0 ? mean : fallback; }
+
+// A column gap between two words of a row: wider than any word space (or,
+// between two figures, than the thin space grouping digits), by the larger size.
+inline bool isColumnGap(double gap, double size, bool betweenFigures) {
+    return gap >= (betweenFigures ? rules::figureGroupEms : rules::columnGapEms) * size;
+}
+
+// Wrapped text continues: the first word of the next line (`word` wide, in
+// size `size`) would not have fitted after a line `width` wide in `room`.
+inline double widthWithNextWord(double width, double size, double word) {
+    return width + rules::wordSpaceEms * size + word;
+}
+inline bool nextWordWouldNotFit(double width, double size, double word, double room) {
+    return widthWithNextWord(width, size, word) > room;
+}
+
+// What the row test reads of a line: rotation, box, base line, mean size
+// (NaN without characters) and whether its first word has several characters.
+struct RowMeasure {
+    int rot = 0;
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0, base = 0, size = 0;
+    bool longFirstWord = false;
+};
+// Same row: -1, 0, 1 is the row order of two lines (0: one row). Upright
+// lines of like sizes are on one row when their heights overlap well, or
+// their base lines stand within half an em; vertical ones by their widths.
+int rowOrder(const RowMeasure& a, const RowMeasure& b);
 
 // A raised mark (a footnote number or letter, an ordinal suffix) beside a
 // word: at most three characters, a third to 0.9 of the word's size, drawn
