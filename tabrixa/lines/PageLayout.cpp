@@ -135,7 +135,7 @@ void phraseCells(std::vector<TextWord*> words, const PageRulings& ul,
     auto joins = [&](const TextWord* a, const TextWord* b) {
         const double fs = a->fontSize;
         const double gap = b->xMin - a->xMax;
-        const bool alike = sameSize(fs, b->fontSize, rules::sameSizePhraseEms);
+        const bool alike = sameSize(fs, b->fontSize, rules::sameSizeEms);
         return std::fabs(a->base - b->base) < rules::phraseBaseEms * fs && (alike || gap <= rules::wordBreakEms * fs) &&
                gap > -rules::phraseOverlapEms * fs && gap < rules::phraseGapEms * fs && !rulingBetween(a, b, rulings);
     };
@@ -338,7 +338,7 @@ private:
             takeAll(idx, 0,
                     [&](const TextWord* w) {
                         return w->base < minBase && w->base >= lim && overlapsAlong(w, 0) &&
-                               sizeWithin(w, rules::sameSizeBlockEms);
+                               sizeWithin(w, rules::sameSizeEms);
                     },
                     took, lastBase);
         }
@@ -355,7 +355,7 @@ private:
             takeAll(idx, 0,
                     [&](const TextWord* w) {
                         return w->base > maxBase && w->base <= lim && overlapsAlong(w, 0) &&
-                               sizeWithin(w, rules::sameSizeBlockEms);
+                               sizeWithin(w, rules::sameSizeEms);
                     },
                     took, lastBase);
         }

@@ -88,7 +88,7 @@ void TextLine::coalesce(const UnicodeMap* uMap) {
                 w0->spaceAfter = true;
                 w0 = w1;
                 w1 = w1->next;
-            } else if (w0->font == w1->font && sameSize(w0->fontSize, w1->fontSize, rules::sameSizeLineEms, s0) &&
+            } else if (w0->font == w1->font && sameSize(w0->fontSize, w1->fontSize, rules::sameSizeEms) &&
                        w1->charPos == w0->charPos + w0->charLen) {
                 w0->merge(w1);
                 w0->next = w1->next;

@@ -54,7 +54,7 @@ bool continuesCell(const FlowCell& u, const FlowCell& c, const RegionBlock& blk,
     const TextLine* above = u.lines.back();
     const TextLine* next = c.lines.front();
     const double size = above->sizeOrDefault();
-    if (std::fabs(next->sizeOrDefault() - size) > rules::sameSizeFlowCellEms * size || !next->words) return false;
+    if (!sameSize(size, next->sizeOrDefault(), rules::sameSizeEms) || !next->words) return false;
     if (first->isFigure() || next->isFigure()) return false;  // a label, not figures
     const double drop = next->base - above->base;
     if (!(drop > 0 && drop <= rules::flowWrapDropEms * size)) return false;

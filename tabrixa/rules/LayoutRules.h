@@ -19,12 +19,10 @@ constexpr double noSizeLinePt = 8.0;         // TextLine::sizeOrDefault: the row
 constexpr double noSizeRegionPt = 7.0;       // PageRegions: layoutSize and its row tolerances
 constexpr double noSizeGridRowsPt = 8.0;     // gridLineCount: the rows a block's lines make
 // Two sizes are the same when they differ by less than this share of the
-// first (5 %), as each place asks it.
-constexpr double sameSizeBlockEms = 0.05;    // buildBlocks: lines above and below join a block
-constexpr double sameSizeLineEms = 0.05;     // TextLine::coalesce: touching words merge
-constexpr double sameSizePhraseEms = 0.05;   // phraseCells: words of one phrase
-constexpr double sameSizeMarkEms = 0.05;     // seatRaisedMarks: words a mark may seat on
-constexpr double sameSizeFlowCellEms = 0.05; // continuesCell: a wrapped label in flow rows (at most)
+// first (5 %): lines above and below joining a block, touching words
+// merging into one, words of one phrase, a mark's pieces, a wrapped label
+// in flow rows.
+constexpr double sameSizeEms = 0.05;
 // Words beside a block join it in sizes within this share (buildBlocks).
 constexpr double besideSizeBlockEms = 0.6;
 // One to three words just before or after a block join it in sizes within this share.

@@ -135,7 +135,7 @@ void seatRaisedMarks(TextPool& pool) {
         const int b0 = TextPool::baseIdxOf(m->base - rules::markBaseSlackPt),
                   b1 = TextPool::baseIdxOf(m->base + rules::markBaseSlackPt);
         auto piece = [&](TextWord* w) {
-            return w->len <= rules::maxMarkLength && sameSize(s, w->fontSize, rules::sameSizeMarkEms) &&
+            return w->len <= rules::maxMarkLength && sameSize(s, w->fontSize, rules::sameSizeEms) &&
                    std::fabs(w->base - m->base) <= rules::markBaseSlackPt && !moving.count(w);
         };
         for (int side = 0; side < 2; ++side) {
