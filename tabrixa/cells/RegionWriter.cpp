@@ -32,7 +32,7 @@ int PageRegion::gridLineCount() const {
         int rows = 0, longest = 0;
         for (const TextLine* l : b->lines) {
             double m = l->meanFontSize();
-            if (m == 0) m = rules::noSizeGridRowsPt;
+            if (m == 0) m = rules::noSizePt;
             if (l->base > prevBase + rules::gridRowEms * m) ++rows;
             if (prevBase > l->base + rules::gridRowEms * m) backwards = true;
             longest = std::max(longest, l->len);

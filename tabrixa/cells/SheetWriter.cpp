@@ -248,7 +248,7 @@ int SheetWriter::dumpLines(xls_core::worksheet* sheet, PageCells& pageCells, Pag
             ++i;
             continue;
         }
-        const int j = cellEnd(lines, count, i, page_.curFontSize);
+        const int j = cellEnd(lines, count, i);
         cells += dumpCell(sheet, pageCells, grid, row + cells, x1, x2, lines + i, j - i);
         i = j;
     }

@@ -153,7 +153,7 @@ double TextLine::meanFontSize() const {
 
 double TextLine::sizeOrDefault() const {
     const double m = meanFontSize();
-    return sizeOr(m, rules::noSizeLinePt);
+    return sizeOr(m, rules::noSizePt);
 }
 
 bool TextLine::isFigure() const { return isFigureText(text.data(), text.size()); }

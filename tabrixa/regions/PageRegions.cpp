@@ -86,7 +86,7 @@ private:
 
 
 
-double layoutSize(const TextLine* line) { return line->words ? line->meanFontSize() : rules::noSizeRegionPt; }
+double layoutSize(const TextLine* line) { return line->words ? line->meanFontSize() : rules::noSizePt; }
 
 // ---------------------------------------------------------------- RegionBlock
 
@@ -298,7 +298,7 @@ int PageRegions::findRowEnd(int i) const {
     int j = i;
     for (; j < n; ++j) {
         const TextLine* l = lines[static_cast<size_t>(j)];
-        const double tol = l->words ? rules::regionRowBaseEms * l->meanFontSize() : rules::noSizeRegionPt;
+        const double tol = l->words ? rules::regionRowBaseEms * l->meanFontSize() : rules::noSizePt;
         const bool sameRow = std::fabs(l->base - r->base) <= tol ||
                              overlapRatio(l->yMin, l->yMax, r->yMin, r->yMax) >= rules::regionRowOverlap;
         if (!sameRow || !(r->xMin <= l->xMin + rules::regionRowStartPt)) break;
@@ -401,7 +401,7 @@ bool PageRegions::lineLeavesRegion(const PageRegion& region, int i) const {
                 }
             }
         }
-        const double tol = l->words ? rules::leaveRowEms * s : rules::noSizeRegionPt;
+        const double tol = l->words ? rules::leaveRowEms * s : rules::noSizePt;
         const bool yOverlap = overlapRatio(l->yMin, l->yMax, L->yMin, L->yMax) >= rules::leaveRowOverlap;
         if (std::fabs(l->base - L->base) > tol || !yOverlap) break;
         ++n;

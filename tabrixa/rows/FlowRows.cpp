@@ -126,7 +126,7 @@ FlowRows planFlowRows(const TextPage& page, const std::vector<const RegionBlock*
                 ++i;
                 continue;
             }
-            const int j = cellEnd(lines.data(), count, i, page.curFontSize);
+            const int j = cellEnd(lines.data(), count, i);
             raw[b].push_back({std::vector<TextLine*>(lines.begin() + i, lines.begin() + j)});
             for (const TextLine* l : raw[b].back().lines) byBase.push_back({l->base, l, b});
             i = j;
@@ -193,13 +193,13 @@ bool opensNoCell(const TextLine* f) {
     return (f->len == 1 && std::fabs(f->xMin - f->xMax) < rules::sliverPt) || !f->words;
 }
 
-int cellEnd(TextLine* const* lines, int count, int i, double fallbackSize) {
+int cellEnd(TextLine* const* lines, int count, int i) {
     const TextLine* f = lines[i];
     int j = i + 1;
     for (; j < count; ++j) {
         const TextLine* l = lines[j];
         double m = l->meanFontSize();
-        if (m == 0) m = fallbackSize;
+        if (m == 0) m = rules::noSizePt;
         const double dBase = std::fabs(l->base - f->base);
         const double oy = overlapRatio(l->yMin, l->yMax, f->yMin, f->yMax);
         const bool beside = l->xMin > f->xMin &&

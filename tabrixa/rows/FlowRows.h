@@ -43,8 +43,8 @@ FlowRows planFlowRows(const TextPage& page, const std::vector<const RegionBlock*
 // The cells lines make when they are written one cell under the other: a
 // line that opens none (a sliver of one character, a line without words),
 // and the end of the cell line i opens (the lines after it that stand beside
-// it or on its row). `fallbackSize` measures a line without a size.
+// it or on its row).
 bool opensNoCell(const TextLine* line);
-int cellEnd(TextLine* const* lines, int count, int i, double fallbackSize);
+int cellEnd(TextLine* const* lines, int count, int i);
 
 }  // namespace tbx

@@ -12,12 +12,11 @@ namespace tbx::rules {
 // about half an em (size per width).
 constexpr double type3EmOfM = 0.6;
 constexpr double type3SizePerLetterWidth = 2.0;
-// A line without a size (no characters, or no usable font size), as each
-// place measures it.
-constexpr double noSizeRowOrderPt = 8.0;     // compareLines: the size of two lines' row test
-constexpr double noSizeLinePt = 8.0;         // TextLine::sizeOrDefault: the row rules of flow and ruled rows
-constexpr double noSizeRegionPt = 7.0;       // PageRegions: layoutSize and its row tolerances
-constexpr double noSizeGridRowsPt = 8.0;     // gridLineCount: the rows a block's lines make
+// A line without a size (no characters, or no usable font size) is
+// measured as one of this size, by every stage: the row test, the row rules
+// of flow and ruled rows, the regions' row tolerances, the rows a block's
+// lines make and the lines of one cell.
+constexpr double noSizePt = 8.0;
 // Two sizes are the same when they differ by less than this share of the
 // first (5 %): lines above and below joining a block, touching words
 // merging into one, words of one phrase, a mark's pieces, a wrapped label

@@ -7,7 +7,7 @@ int rowOrder(const RowMeasure& a, const RowMeasure& b) {
     double ratio = std::fmin(fa, fb) / std::fmax(fa, fb);
     if (std::isnan(fa) || std::isnan(fb)) ratio = NAN;  // fmin/fmax would hide a NaN
     double s = (fb > fa && b.longFirstWord) ? fb : fa;
-    if (s == 0) s = rules::noSizeRowOrderPt;
+    if (s == 0) s = rules::noSizePt;
     if (a.rot == 1 || a.rot == 3) {
         if (overlapRatio(b.xMin, b.xMax, a.xMin, a.xMax) > rules::rowVerticalOverlap) return 0;
         return signOf(b.base - a.base);
