@@ -485,11 +485,7 @@ std::vector<RowCut> ruleCuts(const RuledRow& r, const TableRecord& table) {
 namespace {
 
 // What a cell shows on one base line of a ruled row, for the wrap test.
-struct Piece {
-    double xMin = 1, xMax = 0, word = 0, size = 0;  // empty until a line is added
-    bool figure = true;
-    bool empty() const { return !(xMin <= xMax); }
-};
+using Piece = WrapPiece;
 
 // The lines of the ruled row on the base lines `keep` takes, by cell, each
 // cell's in base-line order (indices into the row).
@@ -599,12 +595,10 @@ int splitRows(RuledRow& r, const TableRecord& table, const std::vector<RowCut>& 
     // text, whose next word would not have fitted after the line above, by
     // the cell's widest line (1) and also by most of the cell's width (2).
     auto continues = [&](int c, const Piece& above, const Piece& p) {
-        if (above.figure || p.figure || !(p.xMin < above.xMax && above.xMin < p.xMax)) return 0;
         const TableCell* box = table.cell(c);
-        const double need = widthWithNextWord(above.xMax - above.xMin, p.size, p.word);
-        if (!box || !(need > widest[static_cast<size_t>(c % B)])) return 0;
+        if (!box) return 0;
         const double pad = std::clamp(above.xMin - box->xMin, 0., rules::cellPaddingMaxPt);
-        return need > rules::cellFullShare * ((box->xMax - box->xMin) - 2 * pad) ? 2 : 1;
+        return wrapContinues(above, p, widest[static_cast<size_t>(c % B)], box->xMax - box->xMin, pad);
     };
     std::vector<int> rowOf(static_cast<size_t>(bands), 0);
     int rows = 0;

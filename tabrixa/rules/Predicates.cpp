@@ -19,4 +19,11 @@ int rowOrder(const RowMeasure& a, const RowMeasure& b) {
     return signOf(a.base - b.base);
 }
 
+int wrapContinues(const WrapPiece& above, const WrapPiece& next, double widest, double room, double pad) {
+    if (above.figure || next.figure || !(next.xMin < above.xMax && above.xMin < next.xMax)) return 0;
+    const double need = widthWithNextWord(above.xMax - above.xMin, next.size, next.word);
+    if (!(need > widest)) return 0;
+    return need > rules::cellFullShare * (room - 2 * pad) ? 2 : 1;
+}
+
 }  // namespace tbx

@@ -58,6 +58,21 @@ inline bool nextWordWouldNotFit(double width, double size, double word, double r
     return widthWithNextWord(width, size, word) > room;
 }
 
+// A cell's lines on one base line, as the wrapped-text test reads them:
+// their extent, the largest size, the width of the first word of the
+// leftmost line, and whether all of them are figures. Empty until a line is added.
+struct WrapPiece {
+    double xMin = 1, xMax = 0, word = 0, size = 0;
+    bool figure = true;
+    bool empty() const { return !(xMin <= xMax); }
+};
+// Wrapped text continues from `above` to `next`, the next base line of one
+// ruled cell or column of flow rows: neither is a figure, they overlap along
+// the line, and next's first word would not have fitted after `above` within
+// the widest line of the cell or column (1), and also not within most of its
+// `room` less twice its margin `pad` (2: the line above filled it). 0: no.
+int wrapContinues(const WrapPiece& above, const WrapPiece& next, double widest, double room, double pad);
+
 // What the row test reads of a line: rotation, box, base line, mean size
 // (NaN without characters) and whether its first word has several characters.
 struct RowMeasure {
