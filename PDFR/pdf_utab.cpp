@@ -128,10 +128,6 @@ void pdf_uline_processor::tableBuilding() {
     drop_taken();
     if (lines_.size() < 4) return;
 
-    auto colour_of = [](const candidate& c) {
-        return std::array<int, 3>{c.holder->r, c.holder->g, c.holder->b};
-    };
-
     size_t seed = lines_.size();
     for (size_t i = 0; i < lines_.size(); ++i) {
         if (width_of(lines_[i].line) >= 7.0 || height_of(lines_[i].line) >= 7.0) {
@@ -141,7 +137,72 @@ void pdf_uline_processor::tableBuilding() {
     }
     if (seed == lines_.size()) return;
 
-    // Phase 1: grouping into table boxes.
+    group_tables(seed);
+
+    // Phase 2: rows, columns and cells on the ordered lines.
+    sort_lines();
+    index_valid_ = false;
+    std::vector<bool> walked(regions_.size() + 1, false);
+    size_t p = 0;
+    const size_t n = lines_.size();
+    auto line = [&](size_t i) -> line_item& { return lines_[i].line; };
+    while (p < n) {
+        const int32_t T = line(p).tag;
+        const size_t rid = static_cast<size_t>(T / 1000);
+        if (T == 0 || rid == 0 || rid > regions_.size() || walked[rid]) {
+            ++p;
+            continue;
+        }
+        walked[rid] = true;
+        reg_item& R = regions_[rid - 1];
+        // The order keeps a table's lines together.
+        const size_t p0 = p;
+        size_t end = p;
+        while (end < n && line(end).tag == T) ++end;
+        size_t hEnd = p;
+        while (hEnd < n && line(hEnd).tag == T && is_horizontal(line(hEnd))) ++hEnd;
+        std::vector<double> ys = table_rows(p, hEnd, R);
+        p = hEnd;
+        std::vector<double> xs = table_columns(p, T, R);
+
+        if (!xs.empty() && R.xMin + 10.0 < xs.front()) xs.insert(xs.begin(), R.xMin);
+        if (!xs.empty() && xs.back() + 10.0 < R.xMax) xs.push_back(R.xMax);
+        if (!ys.empty() && R.yMin + 10.0 < ys.front()) ys.insert(ys.begin(), R.yMin);
+        if (!ys.empty() && ys.back() + 10.0 < R.yMax) ys.push_back(R.yMax);
+        R.horiz_count = static_cast<int32_t>(ys.size());
+        R.vert_count = static_cast<int32_t>(xs.size());
+
+        // A table of max_table_cells cells or more would run into the next
+        // table's codes: its lines stay plain lines, like a table too small.
+        bool too_big = ys.size() >= 3 && xs.size() >= 3 &&
+                       static_cast<double>(ys.size() - 1) * static_cast<double>(xs.size() - 1) >= max_table_cells;
+        if (ys.size() < 3 || xs.size() < 3 || too_big) {
+            for (size_t m = p0; m < end; ++m)
+                if (line(m).tag == T) line(m).tag = 0;
+            R.id = 0;
+        } else {
+            R.cellsBuilding(ys, xs);
+        }
+    }
+
+    // Lines of a built table are spent; the rest stay candidates.
+    for (const candidate& c : lines_)
+        if (c.line.tag != 0) table_lines_.push_back(c.line);
+    lines_.erase(std::remove_if(lines_.begin(), lines_.end(), [](const candidate& c) { return c.line.tag != 0; }),
+                 lines_.end());
+    built_regions_.clear();
+    for (size_t k = 0; k < regions_.size(); ++k)
+        if (regions_[k].id > 0 && !regions_[k].cells.empty()) built_regions_.push_back(k);
+    tk_log::write(1, "tableBuilding: %d(%d) lines left", static_cast<int>(lines_.size()),
+                  static_cast<int>(lines_.size()));
+}
+
+// Phase 1: lines grouped into table boxes, from the seed line on.
+void pdf_uline_processor::group_tables(size_t seed) {
+    auto colour_of = [](const candidate& c) {
+        return std::array<int, 3>{c.holder->r, c.holder->g, c.holder->b};
+    };
+
     buckets near;
     near.build(lines_);
     size_t tail = lines_.size();
@@ -205,141 +266,101 @@ void pdf_uline_processor::tableBuilding() {
         seed = tail > 0 ? tail - 1 : lines_.size();
         ++id;
     }
+}
 
-    // Phase 2: rows, columns and cells on the ordered lines.
-    sort_lines();
-    index_valid_ = false;
-    std::vector<bool> walked(regions_.size() + 1, false);
-    size_t p = 0;
-    const size_t n = lines_.size();
+// The row edges (pixels) of table R from its horizontal lines [p, hEnd) in
+// walk order; lines that make no edge leave the table.
+std::vector<double> pdf_uline_processor::table_rows(size_t p, size_t hEnd, reg_item& R) {
     auto line = [&](size_t i) -> line_item& { return lines_[i].line; };
-    while (p < n) {
-        const int32_t T = line(p).tag;
-        const size_t rid = static_cast<size_t>(T / 1000);
-        if (T == 0 || rid == 0 || rid > regions_.size() || walked[rid]) {
-            ++p;
-            continue;
-        }
-        walked[rid] = true;
-        reg_item& R = regions_[rid - 1];
-        // The order keeps a table's lines together.
-        const size_t p0 = p;
-        size_t end = p;
-        while (end < n && line(end).tag == T) ++end;
-        std::vector<double> ys, xs;
-        double last_row = 0.0, last_col = 0.0;
-
-        // Rows: the topmost line F of the table's horizontal lines not yet
-        // looked at and every other one whose middle lies within 7 px of
-        // F's (the two rules of a double bar share a band of the order, their
-        // pieces interleaved from the left). A row across the table is an
-        // edge unless it lies within a double bar's width of the edge above
-        // it; a row across some columns only stays on record as a partial rule.
-        size_t hEnd = p;
-        while (hEnd < n && line(hEnd).tag == T && is_horizontal(line(hEnd))) ++hEnd;
-        std::vector<size_t> byMid;
-        for (size_t m = p; m < hEnd; ++m) byMid.push_back(m);
-        auto mid2 = [&](size_t m) { return line(m).yMin + line(m).yMax; };
-        std::stable_sort(byMid.begin(), byMid.end(), [&](size_t a, size_t b) { return mid2(a) < mid2(b); });
-        std::vector<size_t> row;
-        for (size_t k = 0; k < byMid.size();) {
-            const line_item& F = line(byMid[k]);
-            size_t e = k + 1;
-            while (e < byMid.size() && mid2(byMid[e]) - (F.yMin + F.yMax) < 7.0) ++e;
-            row.assign(byMid.begin() + static_cast<long>(k), byMid.begin() + static_cast<long>(e));
-            std::stable_sort(row.begin(), row.end(), [&](size_t a, size_t b) { return line(a).xMin < line(b).xMin; });
-            double x0 = line(row.front()).xMin, xEnd = line(row.front()).xMax;
-            bool gap = false;
-            const auto keep_partial = [&] {
-                if (xEnd - x0 >= 15.0)
-                    R.partial_rules.push_back(
-                        {x0 / px_per_pt, xEnd / px_per_pt, F.yMin / px_per_pt, F.yMax / px_per_pt});
-            };
-            for (size_t r = 1; r < row.size(); ++r) {
-                const line_item& M = line(row[r]);
-                if (std::fabs(M.xMin - xEnd) <= 7.0 || tk_overlap_ratio(M.xMin, M.xMax, x0, xEnd) >= 0) {
-                    xEnd = std::max(xEnd, M.xMax);
-                } else {
-                    keep_partial();
-                    gap = true;
-                    x0 = M.xMin;
-                    xEnd = M.xMax;
-                }
-            }
-            const double mid = (F.yMax + F.yMin) * 0.5;
-            const bool across = xEnd - line(row.front()).xMin > 0.8 * (R.xMax - R.xMin) && !gap;
-            if (across && (last_row == 0.0 || std::fabs(mid - last_row) > double_rule)) {
-                ys.push_back(mid);
-                last_row = mid;
+    std::vector<double> ys;
+    double last_row = 0.0;
+    // Rows: the topmost line F of the table's horizontal lines not yet
+    // looked at and every other one whose middle lies within 7 px of
+    // F's (the two rules of a double bar share a band of the order, their
+    // pieces interleaved from the left). A row across the table is an
+    // edge unless it lies within a double bar's width of the edge above
+    // it; a row across some columns only stays on record as a partial rule.
+    std::vector<size_t> byMid;
+    for (size_t m = p; m < hEnd; ++m) byMid.push_back(m);
+    auto mid2 = [&](size_t m) { return line(m).yMin + line(m).yMax; };
+    std::stable_sort(byMid.begin(), byMid.end(), [&](size_t a, size_t b) { return mid2(a) < mid2(b); });
+    std::vector<size_t> row;
+    for (size_t k = 0; k < byMid.size();) {
+        const line_item& F = line(byMid[k]);
+        size_t e = k + 1;
+        while (e < byMid.size() && mid2(byMid[e]) - (F.yMin + F.yMax) < 7.0) ++e;
+        row.assign(byMid.begin() + static_cast<long>(k), byMid.begin() + static_cast<long>(e));
+        std::stable_sort(row.begin(), row.end(), [&](size_t a, size_t b) { return line(a).xMin < line(b).xMin; });
+        double x0 = line(row.front()).xMin, xEnd = line(row.front()).xMax;
+        bool gap = false;
+        const auto keep_partial = [&] {
+            if (xEnd - x0 >= 15.0)
+                R.partial_rules.push_back(
+                    {x0 / px_per_pt, xEnd / px_per_pt, F.yMin / px_per_pt, F.yMax / px_per_pt});
+        };
+        for (size_t r = 1; r < row.size(); ++r) {
+            const line_item& M = line(row[r]);
+            if (std::fabs(M.xMin - xEnd) <= 7.0 || tk_overlap_ratio(M.xMin, M.xMax, x0, xEnd) >= 0) {
+                xEnd = std::max(xEnd, M.xMax);
             } else {
-                if (!across) keep_partial();
-                for (size_t m : row) line(m).tag = 0;
+                keep_partial();
+                gap = true;
+                x0 = M.xMin;
+                xEnd = M.xMax;
             }
-            k = e;
         }
-        p = hEnd;
-
-        while (p < n && line(p).tag == T && !is_horizontal(line(p))) {
-            const line_item& F = line(p);
-            size_t q = p + 1;
-            while (q < n && line(q).tag == T && !is_horizontal(line(q)) &&
-                   std::fabs((line(q).xMin + line(q).xMax) - (F.xMin + F.xMax)) < 7.0)
-                ++q;
-            double y0 = F.yMin, yEnd = F.yMax, lastLength = F.yMax - F.yMin;
-            bool gap = false;
-            for (size_t m = p + 1; m < q; ++m) {
-                const line_item& M = line(m);
-                // A rule drawn in pieces, one to a band of rows, leaves gaps
-                // shorter than its pieces.
-                const double length = M.yMax - M.yMin;
-                if (std::fabs(M.yMin - yEnd) <= 7.0 || tk_overlap_ratio(M.yMin, M.yMax, y0, yEnd) >= 0 ||
-                    M.yMin - yEnd <= std::min(lastLength, length))
-                    yEnd = std::max(yEnd, M.yMax);
-                else
-                    gap = true;
-                lastLength = length;
-            }
-            double mid = (F.xMax + F.xMin) * 0.5;
-            if (std::fabs(R.yMax - yEnd) < 10.0 && !gap && yEnd - y0 > 0.5 * (R.yMax - R.yMin) &&
-                (last_col == 0.0 || std::fabs(mid - last_col) > 7.0)) {
-                xs.push_back(mid);
-                last_col = mid;
-            } else {
-                for (size_t m = p; m < q; ++m) line(m).tag = 0;
-            }
-            p = q;
-        }
-
-        if (!xs.empty() && R.xMin + 10.0 < xs.front()) xs.insert(xs.begin(), R.xMin);
-        if (!xs.empty() && xs.back() + 10.0 < R.xMax) xs.push_back(R.xMax);
-        if (!ys.empty() && R.yMin + 10.0 < ys.front()) ys.insert(ys.begin(), R.yMin);
-        if (!ys.empty() && ys.back() + 10.0 < R.yMax) ys.push_back(R.yMax);
-        R.horiz_count = static_cast<int32_t>(ys.size());
-        R.vert_count = static_cast<int32_t>(xs.size());
-
-        // A table of max_table_cells cells or more would run into the next
-        // table's codes: its lines stay plain lines, like a table too small.
-        bool too_big = ys.size() >= 3 && xs.size() >= 3 &&
-                       static_cast<double>(ys.size() - 1) * static_cast<double>(xs.size() - 1) >= max_table_cells;
-        if (ys.size() < 3 || xs.size() < 3 || too_big) {
-            for (size_t m = p0; m < end; ++m)
-                if (line(m).tag == T) line(m).tag = 0;
-            R.id = 0;
+        const double mid = (F.yMax + F.yMin) * 0.5;
+        const bool across = xEnd - line(row.front()).xMin > 0.8 * (R.xMax - R.xMin) && !gap;
+        if (across && (last_row == 0.0 || std::fabs(mid - last_row) > double_rule)) {
+            ys.push_back(mid);
+            last_row = mid;
         } else {
-            R.cellsBuilding(ys, xs);
+            if (!across) keep_partial();
+            for (size_t m : row) line(m).tag = 0;
         }
+        k = e;
     }
+    return ys;
+}
 
-    // Lines of a built table are spent; the rest stay candidates.
-    for (const candidate& c : lines_)
-        if (c.line.tag != 0) table_lines_.push_back(c.line);
-    lines_.erase(std::remove_if(lines_.begin(), lines_.end(), [](const candidate& c) { return c.line.tag != 0; }),
-                 lines_.end());
-    built_regions_.clear();
-    for (size_t k = 0; k < regions_.size(); ++k)
-        if (regions_[k].id > 0 && !regions_[k].cells.empty()) built_regions_.push_back(k);
-    tk_log::write(1, "tableBuilding: %d(%d) lines left", static_cast<int>(lines_.size()),
-                  static_cast<int>(lines_.size()));
+// The column edges (pixels) of table R (lines tagged T) from its vertical
+// lines from p on (p ends past them); lines that make no edge leave the table.
+std::vector<double> pdf_uline_processor::table_columns(size_t& p, int32_t T, reg_item& R) {
+    auto line = [&](size_t i) -> line_item& { return lines_[i].line; };
+    const size_t n = lines_.size();
+    std::vector<double> xs;
+    double last_col = 0.0;
+    while (p < n && line(p).tag == T && !is_horizontal(line(p))) {
+        const line_item& F = line(p);
+        size_t q = p + 1;
+        while (q < n && line(q).tag == T && !is_horizontal(line(q)) &&
+               std::fabs((line(q).xMin + line(q).xMax) - (F.xMin + F.xMax)) < 7.0)
+            ++q;
+        double y0 = F.yMin, yEnd = F.yMax, lastLength = F.yMax - F.yMin;
+        bool gap = false;
+        for (size_t m = p + 1; m < q; ++m) {
+            const line_item& M = line(m);
+            // A rule drawn in pieces, one to a band of rows, leaves gaps
+            // shorter than its pieces.
+            const double length = M.yMax - M.yMin;
+            if (std::fabs(M.yMin - yEnd) <= 7.0 || tk_overlap_ratio(M.yMin, M.yMax, y0, yEnd) >= 0 ||
+                M.yMin - yEnd <= std::min(lastLength, length))
+                yEnd = std::max(yEnd, M.yMax);
+            else
+                gap = true;
+            lastLength = length;
+        }
+        double mid = (F.xMax + F.xMin) * 0.5;
+        if (std::fabs(R.yMax - yEnd) < 10.0 && !gap && yEnd - y0 > 0.5 * (R.yMax - R.yMin) &&
+            (last_col == 0.0 || std::fabs(mid - last_col) > 7.0)) {
+            xs.push_back(mid);
+            last_col = mid;
+        } else {
+            for (size_t m = p; m < q; ++m) line(m).tag = 0;
+        }
+        p = q;
+    }
+    return xs;
 }
 
 // The order the walk needs: by tag, horizontal before vertical, rows from the

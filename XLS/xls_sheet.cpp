@@ -104,6 +104,41 @@ void set_dword(std::uint8_t* p, std::uint32_t v)
     set_word(p + 2, static_cast<std::uint16_t>(v >> 16));
 }
 
+// The records after the row blocks: MERGEDCELLS (as many as the ranges
+// need), WINDOW2 (the first sheet is the selected one) and EOF.
+void add_closing_records(CDataStorage& tail, const std::vector<range_t>& merges, bool first_sheet)
+{
+    for (std::size_t i = 0; i < merges.size(); i += merges_per_record) {
+        std::size_t n = std::min(merges_per_record, merges.size() - i);
+        CRecord r(rec_mergedcells);
+        r.Reserve(2 + 8 * n);
+        r.AppendWord(static_cast<std::uint16_t>(n));
+        for (std::size_t k = i; k < i + n; ++k) {
+            r.AppendWord(static_cast<std::uint16_t>(merges[k].first_row));
+            r.AppendWord(static_cast<std::uint16_t>(merges[k].last_row));
+            r.AppendWord(static_cast<std::uint16_t>(merges[k].first_col));
+            r.AppendWord(static_cast<std::uint16_t>(merges[k].last_col));
+        }
+        tail.Add(r);
+    }
+    {
+        CRecord r(rec_window2);
+        r.AppendWord(first_sheet ? 0x06BE : 0x00BE);
+        r.AppendWord(0);
+        r.AppendWord(0);
+        r.AppendWord(64);
+        r.AppendWord(0);
+        r.AppendWord(0);
+        r.AppendWord(0);
+        r.AppendDword(0);
+        tail.Add(r);
+    }
+    {
+        CRecord r(rec_eof);
+        tail.Add(r);
+    }
+}
+
 }  // namespace
 
 worksheet::worksheet(CGlobalRecords& globals, std::uint16_t index) : globals_(globals), index_(index) {}
@@ -380,35 +415,7 @@ sheet_records_t worksheet::MakeRecords() const
         dbcells.push_back(db_at);
     }
 
-    for (std::size_t i = 0; i < merges_.size(); i += merges_per_record) {
-        std::size_t n = std::min(merges_per_record, merges_.size() - i);
-        CRecord r(rec_mergedcells);
-        r.Reserve(2 + 8 * n);
-        r.AppendWord(static_cast<std::uint16_t>(n));
-        for (std::size_t k = i; k < i + n; ++k) {
-            r.AppendWord(static_cast<std::uint16_t>(merges_[k].first_row));
-            r.AppendWord(static_cast<std::uint16_t>(merges_[k].last_row));
-            r.AppendWord(static_cast<std::uint16_t>(merges_[k].first_col));
-            r.AppendWord(static_cast<std::uint16_t>(merges_[k].last_col));
-        }
-        tail.Add(r);
-    }
-    {
-        CRecord r(rec_window2);
-        r.AppendWord(index_ == 0 ? 0x06BE : 0x00BE);
-        r.AppendWord(0);
-        r.AppendWord(0);
-        r.AppendWord(64);
-        r.AppendWord(0);
-        r.AppendWord(0);
-        r.AppendWord(0);
-        r.AppendDword(0);
-        tail.Add(r);
-    }
-    {
-        CRecord r(rec_eof);
-        tail.Add(r);
-    }
+    add_closing_records(tail, merges_, index_ == 0);
 
     CRecord index(rec_index);
     std::size_t body = 16 + 4 * dbcells.size();

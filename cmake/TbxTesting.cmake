@@ -5,11 +5,14 @@ find_package(GTest REQUIRED)
 # tbx_add_gtests(dir lib... [SOURCES file...])
 # Every *_test.cpp of the current folder, linked with the libraries; with
 # SOURCES only the files named there (for a folder whose test programs need
-# different libraries: one call per group).
+# different libraries: one call per group); with RECURSE those of its
+# sub-folders too (tests that mirror stage folders).
 function(tbx_add_gtests dir)
-  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "SOURCES" ${ARGN})
   if(ARG_SOURCES)
     list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE _srcs)
+  elseif(ARG_RECURSE)
+    file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   else()
     file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   endif()

@@ -16,7 +16,10 @@
 #include "TK/tk_except.h"
 #include "TK/tk_log.h"
 #include "XLS/xls_workbook.h"
-#include "tabrixa/TextPage.h"
+#include "tabrixa/CollectorRulings.h"
+#include "tabrixa/cells/SheetWriter.h"
+#include "tabrixa/lines/TextPage.h"
+#include "tabrixa/rules/LayoutRules.h"
 #include "tabrixa/tbx_conv.h"
 
 ExcelOutputDev::ExcelOutputDev(const char* name, int physLayout, int rawOrder, int append)
@@ -34,7 +37,9 @@ ExcelOutputDev::ExcelOutputDev(const char* name, int physLayout, int rawOrder, i
         workbook->SetScratchFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash));
         ok = true;
         pageCount = 0;
+        rulings = tbx::collectorRulings();
         textPage.reset(new tbx::TextPage);
+        textPage->rulings = rulings.get();
     }
 }
 
@@ -60,8 +65,8 @@ void ExcelOutputDev::save() {
 
 void ExcelOutputDev::finishPage() {
     if (textPage) {
-        textPage->coalesce();
-        textPage->dump(workbook.get(), pageCount);
+        textPage->coalesce(rulings.get());
+        tbx::SheetWriter(*textPage, rulings->tables()).dump(workbook.get(), pageCount);
         // The page's sheet is complete: its cells leave memory.
         workbook->SpillSheets();
     }
@@ -178,11 +183,11 @@ void ExcelOutputDev::updateFont(GfxState* state) {
         }
         double w;
         if (mCode >= 0 && (w = f8->getWidth(static_cast<unsigned char>(mCode))) > 0)
-            size *= w / 0.6;
+            size *= w / tbx::rules::type3EmOfM;
         else if (letterCode >= 0 && (w = f8->getWidth(static_cast<unsigned char>(letterCode))) > 0)
-            size *= w * 2.0;
+            size *= w * tbx::rules::type3SizePerLetterWidth;
         else if (anyCode >= 0 && (w = f8->getWidth(static_cast<unsigned char>(anyCode))) > 0)
-            size *= w * 2.0;
+            size *= w * tbx::rules::type3SizePerLetterWidth;
         const double* fm = font->getFontMatrix();
         if (fm[0] != 0) size *= std::fabs(fm[3] / fm[0]);
     }

@@ -16,7 +16,10 @@ class AnnotLink;
 class Catalog;
 
 namespace xls_core { class workbook; }
-namespace tbx { class TextPage; }
+namespace tbx {
+class TextPage;
+class PageRulings;
+}  // namespace tbx
 class pdf_width_getter;
 class pdf_page_budget;
 
@@ -86,6 +89,9 @@ private:
     std::unique_ptr<pdf_width_getter> widthGetter;
     std::string fileName;
     std::unique_ptr<xls_core::workbook> workbook;
+    // The page's rulings as the layout asks them (from the line collector),
+    // handed in to the text page and the page dump.
+    std::unique_ptr<tbx::PageRulings> rulings;
     std::unique_ptr<tbx::TextPage> textPage;
     bool ok = false;
     int pageCount = 0;

@@ -24,7 +24,7 @@
 #include "platform/plat_abort.h"
 #include "platform/plat_files.h"
 #include "tabrixa/ExcelOutputDev.h"
-#include "tabrixa/PageWarning.h"
+#include "tabrixa/cells/PageWarning.h"
 
 const char* const xelvio_convertor::invalid_page_range = "Invalid page range";
 

@@ -8,12 +8,12 @@
 
 #include <GlobalParams.h>
 
-#include "tabrixa/TextBlock.h"
-#include "tabrixa/TextHelpers.h"
-#include "tabrixa/TextLine.h"
-#include "tabrixa/TextPage.h"
-#include "tabrixa/TextWord.h"
-#include "tabrixa/PageTables.h"
+#include "tabrixa/lines/TextBlock.h"
+#include "tabrixa/rules/TextHelpers.h"
+#include "tabrixa/lines/TextLine.h"
+#include "tabrixa/lines/TextPage.h"
+#include "tabrixa/words/TextWord.h"
+#include "tabrixa/tables/PageTables.h"
 
 namespace page_fixture {
 

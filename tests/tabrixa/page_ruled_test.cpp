@@ -14,8 +14,10 @@
 #include "PDFR/pdf_ulin.h"
 #include "XLS/xls_workbook.h"
 #include "tests/support/mini_pdf.h"
+#include "tabrixa/CollectorRulings.h"
 #include "tabrixa/ExcelOutputDev.h"
-#include "tabrixa/TextPage.h"
+#include "tabrixa/cells/SheetWriter.h"
+#include "tabrixa/lines/TextPage.h"
 #include "tabrixa/tbx_conv.h"
 
 namespace {
@@ -52,8 +54,9 @@ const xls_core::worksheet* playRuled(xls_core::workbook& wb, const std::string& 
     ExcelOutputDev dev((std::string(TBX_BINARY_DIR) + "/" + name + ".xls").c_str(), 0, 0, 0);
     doc.displayPage(&dev, 1, 72.0, 72.0, 0, false, true, false);
     EXPECT_FALSE(collector.get_regions().empty()) << "no table was built from the rulings";
-    dev.getTextPage()->coalesce();
-    dev.getTextPage()->dump(&wb, 0);
+    const auto pageRulings = tbx::collectorRulings();
+    dev.getTextPage()->coalesce(pageRulings.get());
+    tbx::SheetWriter(*dev.getTextPage(), pageRulings->tables()).dump(&wb, 0);
     return wb.SheetCount() == 1 ? wb.GetSheet(0) : nullptr;
 }
 

@@ -1,0 +1,279 @@
+#include "tabrixa/cells/CellText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <set>
+#include <vector>
+
+#include "TK/tk_log.h"
+#include "XLS/xls_workbook.h"
+#include "tabrixa/rules/Predicates.h"
+#include "tabrixa/rules/TextHelpers.h"
+
+namespace tbx {
+
+namespace {
+bool isCSpace(wchar_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// A character that shows nothing in a cell: C white space or a blank.
+bool isCellBlank(wchar_t c) { return isCSpace(c) || isBlank(static_cast<Unicode>(c)); }
+
+}  // namespace
+
+bool parseCellNumber(const std::wstring& text, double& value) {
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n && isCSpace(text[i])) ++i;
+    std::string ascii;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-') ascii += '-';
+        ++i;
+    }
+    size_t digits = 0, intDigits = 0;
+    // Significant digits run from the first non-zero digit to the last digit.
+    size_t firstSignificant = std::string::npos;
+    auto takeDigit = [&] {
+        if (firstSignificant == std::string::npos && text[i] != '0') firstSignificant = digits;
+        ascii += static_cast<char>(text[i++]);
+        ++digits;
+    };
+    while (i < n && isDigitCode(text[i])) takeDigit(), ++intDigits;
+    // A zero before another digit (ZIP codes, "007") is part of the text.
+    if (intDigits > 1 && ascii[ascii.size() - intDigits] == '0') return false;
+    if (i < n && text[i] == '.') {
+        ascii += '.';
+        ++i;
+        while (i < n && isDigitCode(text[i])) takeDigit();
+    }
+    if (digits == 0) return false;
+    // More digits than a double keeps: the value would not show the page's.
+    if (firstSignificant != std::string::npos && digits - firstSignificant > maxNumberDigits) return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        std::string exp = "e";
+        if (j < n && (text[j] == '+' || text[j] == '-')) exp += static_cast<char>(text[j++]);
+        size_t expDigits = 0;
+        while (j < n && isDigitCode(text[j])) exp += static_cast<char>(text[j++]), ++expDigits;
+        // Without digits the exponent letter is not part of the number.
+        if (expDigits > 0) {
+            ascii += exp;
+            i = j;
+        }
+    }
+    if (i != n) return false;
+    double v = 0;
+    const auto res = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v);
+    if (res.ec != std::errc() || res.ptr != ascii.data() + ascii.size() || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+
+void appendCellChar(std::wstring& text, Unicode code) {
+    switch (code) {
+        case 0x201C: case 0x201D: text += L'"'; return;
+        case 0x2013: text += L'-'; return;
+        case 0x2018: case 0x2019: text += L'\''; return;
+        case 0xFB00: case 11: text += L"ff"; return;
+        case 0xFB01: case 12: text += L"fi"; return;
+        case 0xFB03: case 14: text += L"ffi"; return;
+        // Readers hide a soft hyphen; the page shows it.
+        case 0xAD: text += L'-'; return;
+        default: break;
+    }
+    if (isDroppedControl(code)) {
+        return;
+    } else if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        text += static_cast<wchar_t>(0xFFFD);
+    } else if (code > 0xFFFF) {
+        const Unicode v = code - 0x10000;
+        text += static_cast<wchar_t>(0xD800 + (v >> 10));
+        text += static_cast<wchar_t>(0xDC00 + (v & 0x3FF));
+    } else {
+        text += static_cast<wchar_t>(code);
+    }
+}
+
+bool fitCellText(std::wstring& text) {
+    size_t n = xls_core::max_cell_chars;
+    if (text.size() <= n) return false;
+    if (text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+    text.resize(n);
+    return true;
+}
+
+bool PageCells::countRow(std::uint32_t row) {
+    if (row >= rowsNeeded) rowsNeeded = row + 1;
+    return row < xls_core::max_rows;
+}
+
+void PageCells::noteFont(std::uint32_t row, double points) {
+    if (std::isfinite(points) && points > 0) rowFonts[row] = std::max(rowFonts[row], points);
+}
+
+namespace {
+// The text of a cell that holds something; empty for an empty or missing
+// cell. A number cell gives the page's characters it was read from.
+std::wstring heldText(const xls_core::worksheet& sheet, const PageCells& cells, std::uint32_t row,
+                      std::uint32_t col) {
+    const xls_core::cell_t* cell = sheet.GetCell(row, col);
+    if (const auto* label = dynamic_cast<const xls_core::label_t*>(cell)) {
+        std::wstring out(label->GetText().begin(), label->GetText().end());
+        for (wchar_t ch : out)
+            if (!isCSpace(ch)) return out;
+        return std::wstring();
+    }
+    if (dynamic_cast<const xls_core::number_t*>(cell)) {
+        const auto it = cells.numberTexts.find({row, col});
+        if (it != cells.numberTexts.end()) return it->second;
+    }
+    return std::wstring();
+}
+}  // namespace
+
+std::size_t uncoverMergedValues(xls_core::worksheet& sheet) {
+    auto holds = [&](std::uint32_t row, std::uint32_t col) {
+        const xls_core::cell_t* cell = sheet.GetCell(row, col);
+        if (dynamic_cast<const xls_core::number_t*>(cell)) return true;
+        const auto* label = dynamic_cast<const xls_core::label_t*>(cell);
+        if (!label) return false;
+        const auto& text = label->GetText();
+        return !std::all_of(text.begin(), text.end(), isCellBlank);
+    };
+    std::size_t narrowed = 0;
+    // From the last range down: narrowing may remove a range.
+    for (std::size_t i = sheet.Merges().size(); i-- > 0;) {
+        const xls_core::range_t m = sheet.Merges()[i];
+        std::uint32_t lastCol = m.last_col, lastRow = m.last_row;
+        for (std::uint32_t c = m.first_col + 1; c <= m.last_col; ++c)
+            if (holds(m.first_row, c)) {
+                lastCol = c - 1;
+                break;
+            }
+        for (std::uint32_t r = m.first_row + 1; r <= m.last_row && lastRow == m.last_row; ++r)
+            for (std::uint32_t c = m.first_col; c <= lastCol; ++c)
+                if (holds(r, c)) {
+                    lastRow = r - 1;
+                    break;
+                }
+        if (lastCol == m.last_col && lastRow == m.last_row) continue;
+        tk_log::write(1, "merged range (%u,%u,%u,%u) narrowed to (%u,%u): it covered a value", m.first_row,
+                      m.first_col, m.last_row, m.last_col, lastRow, lastCol);
+        sheet.shrink_merge(i, lastRow, lastCol);
+        ++narrowed;
+    }
+    return narrowed;
+}
+
+void trimCellBlanks(std::wstring& text) {
+    std::size_t end = text.size();
+    while (end > 0 && isCellBlank(text[end - 1])) --end;
+    std::size_t begin = 0;
+    while (begin < end && isCellBlank(text[begin])) ++begin;
+    text = text.substr(begin, end - begin);
+}
+
+xls_core::cell_t* putCellText(xls_core::worksheet& sheet, PageCells& cells, std::uint32_t row, std::uint32_t col,
+                              std::wstring text, const std::wstring* numberText) {
+    if (!cells.countRow(row)) return nullptr;
+    // No cell starts or ends with a blank: an exact lookup finds it, and a
+    // figure followed by a no-break space is a number.
+    trimCellBlanks(text);
+    std::wstring trimmedNumber;
+    if (numberText) {
+        trimmedNumber = *numberText;
+        trimCellBlanks(trimmedNumber);
+        numberText = &trimmedNumber;
+    }
+    std::wstring held = heldText(sheet, cells, row, col);
+    if (!held.empty()) {
+        if (held.back() != L' ') held += L' ';
+        text = held + text;
+    } else if (numberText) {
+        double value = 0;
+        if (parseCellNumber(*numberText, value)) {
+            cells.numberTexts[{row, col}] = *numberText;
+            return sheet.number(row, col, value);
+        }
+    }
+    cells.numberTexts.erase({row, col});
+    if (fitCellText(text)) ++cells.cutTexts;
+    xls_core::cell_t* out = sheet.label(row, col, text);
+    if (isFigureChars(text.begin(), text.end()))
+        cells.figureTexts.insert({row, col});
+    else
+        cells.figureTexts.erase({row, col});
+    return out;
+}
+
+xls_core::cell_t* putEmptyCell(xls_core::worksheet& sheet, PageCells& cells, std::uint32_t row, std::uint32_t col) {
+    if (!cells.countRow(row) || !heldText(sheet, cells, row, col).empty()) return nullptr;
+    return sheet.label(row, col, std::string());
+}
+
+double digitWidthPoints(const std::string& fontName, int heightTwips) {
+    // Advance of the digits in em, from the fonts' metrics.
+    static const struct { const char* name; double em; } digits[] = {
+        {"Verdana", 0.6357}, {"Arial", 0.5562}, {"Tahoma", 0.5459}, {"Times New Roman", 0.5},
+        {"Courier New", 0.6001}, {"Calibri", 0.5068}, {"Helvetica", 0.556},
+    };
+    double em = 0.556;
+    for (const auto& d : digits)
+        if (fontName == d.name) em = d.em;
+    const double size = heightTwips > 0 ? heightTwips / 20.0 : 10.0;
+    return em * size;
+}
+
+unsigned columnWidthUnits(double points, double digitPoints) {
+    if (!(points >= rules::minColumnPt)) points = rules::minColumnPt;  // also catches NaN
+    if (!(digitPoints > 0)) digitPoints = digitWidthPoints("Arial", 200);
+    const double units = std::floor(points / digitPoints * 256.0 + 0.5);
+    return units > xls_core::max_colwidth ? xls_core::max_colwidth : static_cast<unsigned>(units);
+}
+
+unsigned figureWidthUnits(const std::wstring& text, double value, const std::string& fontName, int heightTwips,
+                          double digitPoints) {
+    // Every character as wide as a digit (signs and points are narrower);
+    // readers keep a few points of margin inside a cell.
+    constexpr double cellMargins = rules::cellMarginsPt;
+    size_t chars = text.size();
+    // Readers show a number's value in their general form, which may be
+    // longer than the page's ("1e5" shows as 100000).
+    char shown[40];
+    const int n = std::isfinite(value) ? std::snprintf(shown, sizeof shown, "%.10g", value) : 0;
+    if (n > 0 && static_cast<size_t>(n) > chars) chars = static_cast<size_t>(n);
+    return columnWidthUnits(static_cast<double>(chars) * digitWidthPoints(fontName, heightTwips) + cellMargins,
+                            digitPoints);
+}
+
+unsigned rowHeightTwips(double points) {
+    if (!(points > 0)) return xls_core::min_rowheight;
+    const double tw = std::floor(points * 20.0 + 0.5);
+    if (tw < xls_core::min_rowheight) return xls_core::min_rowheight;
+    if (tw > xls_core::max_rowheight) return xls_core::max_rowheight;
+    return static_cast<unsigned>(tw);
+}
+
+int fontHeightTwips(double points) {
+    if (!std::isfinite(points) || points <= 0) return 0;
+    const double tw = std::trunc(points * 20.0);
+    if (tw < xls_core::min_font_height) return xls_core::min_font_height;
+    if (tw > xls_core::max_font_height) return xls_core::max_font_height;
+    return static_cast<int>(tw);
+}
+
+const char* fontNameOfClass(const std::string& c) {
+    static const struct { const char* cls; const char* name; } table[] = {
+        {"f10", "Arial"}, {"f20", "Times New Roman"}, {"f30", "Courier New"}, {"f21", "Garamond"},
+        {"f60", "Impact"}, {"f31", "Lucida Console"},
+    };
+    for (const auto& e : table)
+        if (c == e.cls) return e.name;
+    return nullptr;
+}
+
+}  // namespace tbx
