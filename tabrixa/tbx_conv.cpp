@@ -353,8 +353,6 @@ void xelvio_convertor::convert_page(ExcelOutputDev* excel, SplashOutputDev* spla
     // Told once the page is played: a warning may wait for the user's answer.
     if (!raster_made) warn_no_raster(page);
     excel->setPageNumber(page);
-    // A page the core could not start has no raster to paint into.
-    if (Splash* raster = splash->getSplash()) pdf_uline_processor::instance().undo_lines(raster);
     excel->finishPage();
 }
 
