@@ -321,6 +321,7 @@ void xelvio_convertor::convert_page(ExcelOutputDev* excel, SplashOutputDev* spla
     budget_.set_limits(page_limits);
     budget_.start();
     bool raster_made = true;
+    std::string rulings_cut;  // why the raster pass stopped before the page's end
     if (play) {
         if (lines_dev) {
             lines_dev->set_budget(&budget_);
@@ -329,6 +330,12 @@ void xelvio_convertor::convert_page(ExcelOutputDev* excel, SplashOutputDev* spla
         } else {
             doc->displayPage(splash, core, dpi, dpi, 0, false, true, false, &abort_check, this,
                              &pdf_page_budget::annotation_callback, &budget_);
+        }
+        // The rulings are only an aid to the text: the rulings found so far
+        // are kept, and the text pass gets a budget of its own.
+        if (budget_.spent() && !stop_requested()) {
+            rulings_cut = budget_.reason();
+            budget_.start();
         }
         if (!budget_.spent()) {
             excel->setBudget(&budget_);
@@ -352,6 +359,9 @@ void xelvio_convertor::convert_page(ExcelOutputDev* excel, SplashOutputDev* spla
     }
     // Told once the page is played: a warning may wait for the user's answer.
     if (!raster_made) warn_no_raster(page);
+    if (!rulings_cut.empty())
+        tbx::warnAboutPage(tbx::pageName(page) + " is too complex to look for all of its ruled tables (" + rulings_cut +
+                           "): its tables could not all be recognised.");
     excel->setPageNumber(page);
     excel->finishPage();
 }
