@@ -137,8 +137,13 @@ void xelvio_convertor::run() {
         std::unique_ptr<PDFDoc> doc = pdf_open_source(source, password, password_hint);
         // Page N is the N-th page the page tree writes, whether the core can read it or not.
         page_leaves_ = pdf_page_leaves(*doc);
-        if (page_leaves_.empty())
+        // Where the tree gives fewer pages than the core reaches (it read past
+        // a damaged tree, through the linearization data), the core's pages.
+        const bool core_pages = page_leaves_.size() < static_cast<size_t>(std::max(0, doc->getNumPages()));
+        if (core_pages) {
+            page_leaves_.clear();
             for (int i = 1; i <= doc->getNumPages(); ++i) page_leaves_.push_back(i);
+        }
         const int doc_pages = static_cast<int>(page_leaves_.size());
         // The map let go of the pages it read: they are read again, one at a
         // time, from an opening of their own.
@@ -185,7 +190,8 @@ void xelvio_convertor::run() {
                 if (page <= doc_pages) {
                     // A damaged page keeps its place as an empty worksheet.
                     page_read_ = true;
-                    turner.reach(core_page(page));
+                    // Stepping through a damaged tree would spoil the core's way past it.
+                    if (!core_pages) turner.reach(core_page(page));
                     convert_page(&excel, &splash, doc.get(), page);
                     turner.done(core_page(page));
                     if (page_read_) ++read_pages;

@@ -4,6 +4,7 @@
 usage: tbxagent_e2e.py TBXAGENT SOURCE_DIR GROUP
 """
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -667,6 +668,21 @@ def group_page_tree():
     check("encrypted pages", sheets(path("locked.xls")),
           [("Page_1", "page 6")] + [("Page_%d" % i, "" if i == 4 else "page %d" % (i - 1)) for i in range(2, 8)]
           + [("Page_8", "page 2")])
+    # A linearized document whose tree's root is damaged: the core reaches the pages through the
+    # linearization data (as pdftotext does), and so does the converter, instead of refusing the file.
+    pdfgen.write(path("three.pdf"), [pdfgen.text(72, 700, "page %d" % (i + 1)) for i in range(3)])
+    subprocess.run(["qpdf", "--linearize", "--object-streams=disable", path("three.pdf"), path("lin.pdf")],
+                   check=True)
+    with open(path("lin.pdf"), "rb") as f:
+        data = f.read()
+    root = re.search(rb"(\d+) 0 obj\s*<<\s*/Count", data)
+    data = data[:root.start()] + root.group(1) + b" % obj" + data[root.start() + len(root.group(1)) + 6:]
+    with open(path("damaged.pdf"), "wb") as f:
+        f.write(data)
+    expect("damaged root", ["--src=damaged.pdf"], 0)
+    check("damaged root's pages", sheets(path("damaged.xls")), [("Page_%d" % i, "page %d" % i) for i in range(1, 4)])
+    expect("damaged root, listed", ["--src=damaged.pdf", "--pages=3,1", "--dest=listed.xls"], 0)
+    check("damaged root's listed pages", sheets(path("listed.xls")), [("Page_1", "page 3"), ("Page_2", "page 1")])
 
 
 groups = {name[6:]: fn for name, fn in globals().items() if name.startswith("group_")}
