@@ -97,10 +97,10 @@ public:
     // Each band plays the whole page again: beyond this many the page is refused.
     static constexpr int max_bands = 128;
 
-    // The page's budget (owned by the caller; null: none). A shape or image
-    // beyond its own limit is not drawn (the page goes on); once the budget is
-    // spent nothing more of the page is drawn and its forms and annotations
-    // are skipped.
+    // The page's budget (owned by the caller; null: none). A shape beyond its
+    // own limit is not measured, an inline image beyond it not read past (the
+    // page goes on); once the budget is spent nothing more of the page is
+    // measured and its forms and annotations are skipped.
     void set_budget(pdf_page_budget* budget) { budget_ = budget; }
 
     void startPage(int pageNum, GfxState* state, XRef* xref) override;

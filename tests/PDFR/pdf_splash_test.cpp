@@ -536,30 +536,6 @@ std::string inline_jbig2(unsigned size) {
            segment(1, 38, region) + " EI Q\n" + rect_px(100, 100, 400, 3);
 }
 
-// The device draws no image. An inline image's data is read past (the content
-// after it is played as the text pass plays it); one whose JBIG2 data declares
-// 10^10 pixels is not read at all, and the budget is left as it was.
-TEST_F(pdf_splash, inline_images_are_read_past_not_drawn) {
-    // A mask whose data reads "EI (": taken for the image's end, it would
-    // open a string that swallows the rest of the content.
-    const std::string mask = "q 200 0 0 200 72 400 cm BI /W 16 /H 2 /IM true ID EI ( EI Q\n" + rect_px(100, 100, 400, 3);
-    for (const std::string& page : {mask, inline_jbig2(100000)}) {
-        SCOPED_TRACE(page.substr(0, 60));
-        auto doc = open(page);
-        SplashColor paper = {255, 255, 255};
-        pdf_splash_dev dev(splashModeRGB8, 1, false, paper, true);
-        pdf_page_budget budget;
-        budget.start();
-        dev.set_budget(&budget);
-        dev.startDoc(doc.get());
-        doc->displayPage(&dev, 1, 150, 150, 0, false, true, false);
-        ASSERT_EQ(collector.line_count(), 1u);
-        EXPECT_EQ(collector.get_lines()[0].yMin, 100);
-        EXPECT_FALSE(budget.spent());
-        collector.flush();
-    }
-}
-
 // An inline image mask of `size` x `size` filled with a tiling pattern whose
 // tile holds a thin rule, the same pattern filling a square on the page, then
 // a thin rectangle.
@@ -578,13 +554,22 @@ std::string pattern_mask_doc(unsigned size) {
         1);
 }
 
-TEST_F(pdf_splash, a_pattern_through_an_image_mask_is_no_ruling_and_reads_none_of_its_pixels) {
-    // The core would paint the pattern in a group of its own, scaling every
-    // source pixel of the mask (10^10 here: minutes, where no callback is
-    // asked). The thin rectangle after it is withheld as on any page.
-    for (unsigned size : {16u, 100000u}) {
-        SCOPED_TRACE(size);
-        auto doc = open_bytes(pattern_mask_doc(size));
+// The device draws no image. An inline image's data is read past (the content
+// after it is played as the text pass plays it); one whose JBIG2 data declares
+// 10^10 pixels is not read at all. A pattern painted through an image mask
+// would be painted in a group of its own, scaling every source pixel of the
+// mask (10^10: minutes, where no callback is asked): none of it is a ruling.
+// In each case the thin rectangle after it is withheld, and the budget is left
+// as it was.
+TEST_F(pdf_splash, images_are_read_past_never_drawn) {
+    // A mask whose data reads "EI (": taken for the image's end, it would
+    // open a string that swallows the rest of the content.
+    const std::string mask = "q 200 0 0 200 72 400 cm BI /W 16 /H 2 /IM true ID EI ( EI Q\n" + rect_px(100, 100, 400, 3);
+    const std::string docs[] = {mini_pdf::build({mask}), mini_pdf::build({inline_jbig2(100000)}),
+                                pattern_mask_doc(16), pattern_mask_doc(100000)};
+    for (const std::string& bytes : docs) {
+        SCOPED_TRACE(&bytes - docs);
+        auto doc = open_bytes(bytes);
         SplashColor paper = {255, 255, 255};
         pdf_splash_dev dev(splashModeRGB8, 1, false, paper, true);
         pdf_page_budget budget;
