@@ -137,13 +137,12 @@ void xelvio_convertor::run() {
         std::unique_ptr<PDFDoc> doc = pdf_open_source(source, password, password_hint);
         // Page N is the N-th page the page tree writes, whether the core can read it or not.
         page_leaves_ = pdf_page_leaves(*doc);
-        // Where the tree gives fewer pages than the core reaches (it read past
-        // a damaged tree, through the linearization data), the core's pages.
-        const bool core_pages = page_leaves_.size() < static_cast<size_t>(std::max(0, doc->getNumPages()));
-        if (core_pages) {
-            page_leaves_.clear();
+        // No tree to walk (its root is damaged): the pages the core reaches
+        // past it (through the linearization data), in its order. (Where the
+        // tree can be walked, it lists every page the core reaches, and more.)
+        const bool core_pages = page_leaves_.empty();
+        if (core_pages)
             for (int i = 1; i <= doc->getNumPages(); ++i) page_leaves_.push_back(i);
-        }
         const int doc_pages = static_cast<int>(page_leaves_.size());
         // The map let go of the pages it read: they are read again, one at a
         // time, from an opening of their own.
