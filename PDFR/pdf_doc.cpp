@@ -177,7 +177,11 @@ std::unique_ptr<PDFDoc> pdf_open_document(const std::string& file_name, const st
         // blank pages. No password can help.
         if (!doc->isEncrypted() && standard && !plain_content)
             throw tk_exception(pdf_text_unsupported_encryption, tk_level_error);
-        if (!has_page_tree(*doc)) throw tk_exception(pdf_text_unreadable, tk_level_error);
+        // A damaged page tree may leave pages the core still reaches through
+        // the linearization data: such a document is read, and its tree is not
+        // looked at first (reading a damaged object makes the core rebuild its
+        // cross-reference table, after which it reaches none of them).
+        if (doc->getNumPages() < 1 && !has_page_tree(*doc)) throw tk_exception(pdf_text_unreadable, tk_level_error);
         tk_log::write(1, "PDFDoc::setup - step #2");
         return doc;
     }

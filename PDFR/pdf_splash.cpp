@@ -1,7 +1,7 @@
 // The raster device's hooks. poppler's rasteriser cannot be changed from
-// outside, so each fill and stroke is first measured here the way the
-// rasteriser would measure it; a thin shape is handed to the collector and the
-// base device never sees it, anything else is painted by the base as usual.
+// outside, so each fill and stroke is measured here the way the rasteriser
+// would measure it; a thin shape is handed to the collector, and nothing is
+// painted: only the rulings of the raster pass reach the workbook.
 #include "PDFR/pdf_splash.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 #include <splash/SplashClip.h>
 #include <splash/SplashPath.h>
 
-#include "PDFR/pdf_jbig2.h"
+#include "PDFR/pdf_image.h"
 #include "TK/tk_log.h"
 
 namespace pdf_splash_rules {
@@ -254,21 +254,6 @@ std::vector<segment> dash_pieces(const segment& seg, const std::vector<double>& 
     return out;
 }
 
-// Strokes every piece but one, undashed, with the rasteriser's current paint.
-void paint_pieces(Splash* s, const std::vector<segment>& pieces, size_t skip) {
-    SplashPath rest;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (i == skip) continue;
-        rest.moveTo(pieces[i].x0, pieces[i].y0);
-        rest.lineTo(pieces[i].x1, pieces[i].y1);
-    }
-    if (rest.getLength() == 0) return;
-    s->saveState();
-    s->setLineDash({}, 0);
-    s->stroke(&rest);
-    s->restoreState();
-}
-
 }  // namespace
 
 void pdf_splash_canvas::fill_box(const pdf_uline_processor::pipe_holder& how, int x0, int x1, int y0, int y1) {
@@ -326,10 +311,7 @@ bool pdf_splash_dev::display_page(PDFDoc* doc, int page, double dpi, bool (*abor
     const int h = std::max(1, clamp_int(whole.getPageHeight() + 0.5));
     // Colour components and the alpha channel the core keeps beside them.
     const double row_bytes = static_cast<double>(w) * (bytes_per_pixel(mode_) + 1);
-    auto raster_made = [&](int rows) {
-        SplashBitmap* b = getBitmap();
-        return b && b->getWidth() == w && b->getHeight() == rows;
-    };
+    auto raster_made = [&](int rows) { return raster_w_ == w && raster_h_ == rows; };
     int rows = forced_band_height_ > 0 ? forced_band_height_
                                        : static_cast<int>(std::min<double>(h, max_raster_bytes / row_bytes));
     if (forced_band_height_ <= 0 && row_bytes * h <= max_raster_bytes) rows = h;
@@ -359,9 +341,30 @@ bool pdf_splash_dev::display_page(PDFDoc* doc, int page, double dpi, bool (*abor
 }
 
 void pdf_splash_dev::startPage(int pageNum, GfxState* state, XRef* xref) {
-    SplashOutputDev::startPage(pageNum, state, xref);
-    page_splash_ = getSplash();
+    // The rasteriser gets a raster of one pixel (nothing is ever painted into
+    // it, and a page's would be cleared for nothing), then the page's matrix
+    // and the clip the page's raster would give it.
+    raster_w_ = raster_h_ = 1;
+    double hdpi = 72, vdpi = 72;
+    if (state) {
+        raster_w_ = std::max(1, clamp_int(state->getPageWidth() + 0.5));
+        raster_h_ = std::max(1, clamp_int(state->getPageHeight() + 0.5));
+        if (state->getHDPI() > 0 && state->getVDPI() > 0) hdpi = state->getHDPI(), vdpi = state->getVDPI();
+    }
+    const PDFRectangle one_pixel(0, 0, 72 / hdpi, 72 / vdpi);
+    GfxState tiny(hdpi, vdpi, &one_pixel, 0, true);
+    SplashOutputDev::startPage(pageNum, &tiny, xref);
+    Splash* s = getSplash();
+    if (state) {
+        const double* ctm = state->getCTM();
+        SplashCoord mat[6] = {ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]};
+        s->setMatrix(mat);
+    }
+    s->clipResetToRect(0, 0, raster_w_ - 0.001, raster_h_ - 0.001);
+    page_splash_ = s;
     op_index_ = 0;
+    group_depth_ = 0;
+    mask_groups_.clear();
 }
 
 void pdf_splash_dev::defer(bool hair, const std::vector<probe>& probes, SplashPattern* pattern, double alpha) {
@@ -445,9 +448,9 @@ void pdf_splash_dev::hand_over_deferred() {
 }
 
 bool pdf_splash_dev::on_page_raster() {
-    // Type 3 caches, tiles, soft masks and groups paint into rasterisers of
-    // their own, whose coordinates are not the page's.
-    return page_splash_ && getSplash() == page_splash_;
+    // Tiles, soft masks and groups paint into rasterisers of their own, whose
+    // coordinates are not the page's.
+    return group_depth_ == 0 && page_splash_ && getSplash() == page_splash_;
 }
 
 namespace {
@@ -508,88 +511,73 @@ void pdf_splash_dev::clipToStrokePath(GfxState* state) {
     if (affordable(state, true)) SplashOutputDev::clipToStrokePath(state);
 }
 
+// A tile is drawn in a raster of its own (none of it is a ruling) and then
+// composited onto the page's raster: onto its one pixel. The core's own
+// answer is kept, since where it declines the content is drawn tile by tile
+// on the page.
 bool pdf_splash_dev::tilingPatternFill(GfxState* state, Gfx* gfx, Catalog* catalog, GfxTilingPattern* tPat,
                                        const double* mat, int x0, int y0, int x1, int y1, double xStep,
                                        double yStep) {
-    if (over_budget()) return true;
-    return SplashOutputDev::tilingPatternFill(state, gfx, catalog, tPat, mat, x0, y0, x1, y1, xStep, yStep);
+    if (over_budget() || !on_page_raster()) return true;
+    Splash* s = getSplash();
+    SplashBitmap* raster = getBitmap();
+    s->saveState();
+    s->clipResetToRect(0, 0, raster->getWidth() - 0.001, raster->getHeight() - 0.001);
+    const bool done =
+        SplashOutputDev::tilingPatternFill(state, gfx, catalog, tPat, mat, x0, y0, x1, y1, xStep, yStep);
+    s->restoreState();
+    return done;
 }
 
-bool pdf_splash_dev::functionShadedFill(GfxState* state, GfxFunctionShading* shading) {
-    return over_budget() || SplashOutputDev::functionShadedFill(state, shading);
+// Shadings hold no ruling: taken as drawn (the core's own shaded fills all succeed).
+bool pdf_splash_dev::functionShadedFill(GfxState*, GfxFunctionShading*) { return true; }
+bool pdf_splash_dev::axialShadedFill(GfxState*, GfxAxialShading*, double, double) { return true; }
+bool pdf_splash_dev::radialShadedFill(GfxState*, GfxRadialShading*, double, double) { return true; }
+bool pdf_splash_dev::gouraudTriangleShadedFill(GfxState*, GfxGouraudTriangleShading*) { return true; }
+
+// No image holds a ruling: none is drawn or decoded. An inline image's data
+// is read past as the text pass reads it, so both passes see the same content.
+void pdf_splash_dev::drawImageMask(GfxState*, Object*, Stream* str, int width, int height, bool, bool,
+                                   bool inlineImg) {
+    if (inlineImg) pdf_skip_inline_image(str, width, height, 1, budget_);
 }
 
-bool pdf_splash_dev::axialShadedFill(GfxState* state, GfxAxialShading* shading, double tMin, double tMax) {
-    return over_budget() || SplashOutputDev::axialShadedFill(state, shading, tMin, tMax);
+void pdf_splash_dev::drawImage(GfxState*, Object*, Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                               bool, const int*, bool inlineImg) {
+    if (inlineImg && colorMap)
+        pdf_skip_inline_image(str, width, height, colorMap->getNumPixelComps() * colorMap->getBits(), budget_);
 }
 
-bool pdf_splash_dev::radialShadedFill(GfxState* state, GfxRadialShading* shading, double tMin, double tMax) {
-    return over_budget() || SplashOutputDev::radialShadedFill(state, shading, tMin, tMax);
+void pdf_splash_dev::drawMaskedImage(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*, int,
+                                     int, bool, bool) {}
+
+void pdf_splash_dev::drawSoftMaskedImage(GfxState*, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*,
+                                         int, int, GfxImageColorMap*, bool) {}
+
+// A pattern painted through an image mask: the core paints it in a group of
+// its own (unless the fill paints nothing or the matrix is broken), so what
+// the pattern draws is no ruling; the mask itself is not made.
+void pdf_splash_dev::setSoftMaskFromImageMask(GfxState* state, Object*, Stream* str, int width, int height, bool,
+                                              bool inlineImg, double*) {
+    if (inlineImg) pdf_skip_inline_image(str, width, height, 1, budget_);
+    bool group = !state->getFillColorSpace()->isNonMarking();
+    for (int i = 0; i < 6; ++i) group = group && std::isfinite(state->getCTM()[i]);
+    mask_groups_.push_back(group);
+    if (group) ++group_depth_;
 }
 
-bool pdf_splash_dev::gouraudTriangleShadedFill(GfxState* state, GfxGouraudTriangleShading* shading) {
-    return over_budget() || SplashOutputDev::gouraudTriangleShadedFill(state, shading);
+void pdf_splash_dev::unsetSoftMaskFromImageMask(GfxState*, double*) {
+    if (mask_groups_.empty()) return;
+    if (mask_groups_.back() && group_depth_ > 0) --group_depth_;
+    mask_groups_.pop_back();
 }
 
-// Images are scaled from all of their source pixels, however small they are
-// drawn; the core skips the data of an inline image that is not drawn.
-// JBIG2 data also asks for the bitmaps its own headers declare.
-Stream* pdf_splash_dev::image_source(double pixels, Stream* str, bool inlineImg, std::unique_ptr<Stream>& replay,
-                                     Stream* maskStr) {
-    if (!image_affordable(pixels) || !image_affordable(pdf_jbig2_declared_pixels(str, inlineImg, replay)))
-        return nullptr;
-    std::unique_ptr<Stream> none;  // a mask's data is never inline
-    if (maskStr && !image_affordable(pdf_jbig2_declared_pixels(maskStr, false, none))) return nullptr;
-    return replay ? replay.get() : str;
+void pdf_splash_dev::beginTransparencyGroup(GfxState*, const double*, GfxColorSpace*, bool, bool, bool) {
+    ++group_depth_;
 }
 
-void pdf_splash_dev::drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
-                                   bool interpolate, bool inlineImg) {
-    std::unique_ptr<Stream> replay;
-    if (Stream* data = image_source(double(width) * height, str, inlineImg, replay))
-        SplashOutputDev::drawImageMask(state, ref, data, width, height, invert, interpolate, inlineImg);
-}
-
-// An image mask filled with a pattern becomes the mask the pattern is painted
-// through. For one over the limit a single blank pixel stands in: no source
-// pixel of it is read, and the core finds the mask it will take away again.
-void pdf_splash_dev::setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
-                                              bool invert, bool inlineImg, double* baseMatrix) {
-    std::unique_ptr<Stream> replay;
-    if (Stream* data = image_source(double(width) * height, str, inlineImg, replay)) {
-        SplashOutputDev::setSoftMaskFromImageMask(state, ref, data, width, height, invert, inlineImg, baseMatrix);
-        return;
-    }
-    // A sample that paints nothing: 1, or 0 when the mask is inverted.
-    static const char blank[] = {'\x80', '\x00'};
-    MemStream none(invert ? blank + 1 : blank, 0, 1, Object(objNull));
-    SplashOutputDev::setSoftMaskFromImageMask(state, ref, &none, 1, 1, invert, false, baseMatrix);
-}
-
-void pdf_splash_dev::drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                               GfxImageColorMap* colorMap, bool interpolate, const int* maskColors, bool inlineImg) {
-    std::unique_ptr<Stream> replay;
-    if (Stream* data = image_source(double(width) * height, str, inlineImg, replay))
-        SplashOutputDev::drawImage(state, ref, data, width, height, colorMap, interpolate, maskColors, inlineImg);
-}
-
-void pdf_splash_dev::drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                                     GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
-                                     int maskHeight, bool maskInvert, bool maskInterpolate) {
-    std::unique_ptr<Stream> none;
-    if (image_source(double(width) * height + double(maskWidth) * maskHeight, str, false, none, maskStr))
-        SplashOutputDev::drawMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr, maskWidth,
-                                         maskHeight, maskInvert, maskInterpolate);
-}
-
-void pdf_splash_dev::drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                                         GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
-                                         int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap,
-                                         bool maskInterpolate) {
-    std::unique_ptr<Stream> none;
-    if (image_source(double(width) * height + double(maskWidth) * maskHeight, str, false, none, maskStr))
-        SplashOutputDev::drawSoftMaskedImage(state, ref, str, width, height, colorMap, interpolate, maskStr,
-                                             maskWidth, maskHeight, maskColorMap, maskInterpolate);
+void pdf_splash_dev::endTransparencyGroup(GfxState*) {
+    if (group_depth_ > 0) --group_depth_;
 }
 
 void pdf_splash_dev::fill(GfxState* state) {
@@ -597,15 +585,13 @@ void pdf_splash_dev::fill(GfxState* state) {
     if (state->getFillColorSpace()->isNonMarking()) return;
     if (!affordable(state, false)) return;
     if (auto* col = pdf_uline_processor::find()) col->set_simple_path(state->getPath()->getNumSubpaths() == 1);
-    if (withhold_fill(state, false)) return;
-    SplashOutputDev::fill(state);
+    withhold_fill(state, false);
 }
 
 void pdf_splash_dev::eoFill(GfxState* state) {
     if (state->getFillColorSpace()->isNonMarking()) return;
     if (!affordable(state, false)) return;
-    if (withhold_fill(state, true)) return;
-    SplashOutputDev::eoFill(state);
+    withhold_fill(state, true);
 }
 
 void pdf_splash_dev::stroke(GfxState* state) {
@@ -616,8 +602,7 @@ void pdf_splash_dev::stroke(GfxState* state) {
         const GfxPath* p = state->getPath();
         col->set_simple_path(p->getNumSubpaths() == 1 && p->getSubpath(0)->getNumPoints() == 2);
     }
-    if (withhold_stroke(state)) return;
-    SplashOutputDev::stroke(state);
+    withhold_stroke(state);
 }
 
 bool pdf_splash_dev::withhold_fill(GfxState* state, bool /*eo: the box does not depend on the rule*/) {
@@ -687,7 +672,7 @@ bool pdf_splash_dev::withhold_stroke(GfxState* state) {
     if (s->getLineWidth() == 0) {
         // Hair-line: only a simple path (one two-point segment) is looked at;
         // a dash pattern splits it into pieces, of which the first that
-        // qualifies is withheld and the others are painted.
+        // qualifies is withheld.
         if (!col->simple_path()) return false;
         device_points user;
         for (int i = 0; i < path.getLength(); ++i) {
@@ -736,7 +721,6 @@ bool pdf_splash_dev::withhold_stroke(GfxState* state) {
             const pixel_box& box = probes[k].box;
             clip_result cr = test_rect(clip, box);
             if (cr == clip_result::outside) continue;
-            if (pieces.size() > 1) paint_pieces(s, pieces, k);
             return hand_over(box.xMin, box.xMax, box.yMin, box.yMax, cr == clip_result::inside);
         }
         return false;

@@ -1,6 +1,9 @@
-// The raster device of the first pass: a SplashOutputDev that withholds thin
-// filled and stroked shapes as ruling lines (handing them to the collector)
-// instead of painting them, and that rasterises no glyphs.
+// The raster device of the first pass: a SplashOutputDev that only looks for
+// ruling lines. It measures every fill and stroke as the rasteriser would and
+// hands the thin ones to the collector; it paints nothing, composites nothing,
+// draws and decodes no image and rasterises no glyph. Nothing reads its raster:
+// the page's rasteriser works on a raster of one pixel and only keeps the
+// page's clip, matrix and paint state for the measuring.
 #pragma once
 
 #include <map>
@@ -78,7 +81,7 @@ public:
     ~pdf_splash_dev() override;
 
     // The raster pass of one page. A page whose raster would take more than
-    // max_raster_bytes is played in horizontal bands of at most that size, and
+    // max_raster_bytes (had it one) is played in horizontal bands of at most that size, and
     // its thin shapes reach the collector in page pixels, decided on the whole
     // shape as one raster would (a line across bands stays one line). False
     // when no raster could be made (too large, or refused): nothing was withheld.
@@ -94,13 +97,15 @@ public:
     // Each band plays the whole page again: beyond this many the page is refused.
     static constexpr int max_bands = 128;
 
-    // The page's budget (owned by the caller; null: none). A shape or image
-    // beyond its own limit is not drawn (the page goes on); once the budget is
-    // spent nothing more of the page is drawn and its forms and annotations
-    // are skipped.
+    // The page's budget (owned by the caller; null: none). A shape beyond its
+    // own limit is not measured, an inline image beyond it not read past (the
+    // page goes on); once the budget is spent nothing more of the page is
+    // measured and its forms and annotations are skipped.
     void set_budget(pdf_page_budget* budget) { budget_ = budget; }
 
     void startPage(int pageNum, GfxState* state, XRef* xref) override;
+    // Nothing is composited onto paper: nobody reads the raster.
+    void endPage() override {}
     void fill(GfxState* state) override;
     void eoFill(GfxState* state) override;
     void stroke(GfxState* state) override;
@@ -127,6 +132,15 @@ public:
                              int maskHeight, GfxImageColorMap* maskColorMap, bool maskInterpolate) override;
     void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                                   bool inlineImg, double* baseMatrix) override;
+    void unsetSoftMaskFromImageMask(GfxState* state, double* baseMatrix) override;
+    // What a group or soft mask draws lands in a raster of its own, never in
+    // the page's, so none of it is a ruling: it is not drawn at all.
+    void beginTransparencyGroup(GfxState* state, const double* bbox, GfxColorSpace* blendingColorSpace,
+                                bool isolated, bool knockout, bool forSoftMask) override;
+    void endTransparencyGroup(GfxState* state) override;
+    void paintTransparencyGroup(GfxState*, const double*) override {}
+    void setSoftMask(GfxState*, const double*, bool, Function*, GfxColor*) override {}
+    void clearSoftMask(GfxState*) override {}
 
     // No glyph is rasterised; Type 3 glyph procedures are not run.
     void updateFont(GfxState*) override {}
@@ -140,18 +154,13 @@ private:
     bool affordable(GfxState* state, bool stroke);
     // Whether the page is over its budget now (checks it; false without one).
     bool over_budget() { return budget_ && budget_->exceeded(); }
-    bool image_affordable(double pixels) { return !budget_ || budget_->allow_image(pixels); }
-    // What to hand the core an image's data in: `str`, or for an inline image
-    // whose JBIG2 headers were read ahead the stream `replay` then holds; null
-    // when `pixels` (the image's and its mask's source pixels) or the bitmaps
-    // the JBIG2 data of `str` or `maskStr` declares are beyond the limit.
-    Stream* image_source(double pixels, Stream* str, bool inlineImg, std::unique_ptr<Stream>& replay,
-                         Stream* maskStr = nullptr);
+    // Whether what is drawn now lands on the page's raster: not inside a
+    // group, a soft mask or a tile.
+    bool on_page_raster();
 
     // True when the shape was handed to the collector and must not be painted.
     bool withhold_fill(GfxState* state, bool eo);
     bool withhold_stroke(GfxState* state);
-    bool on_page_raster();
 
     // A shape that may be withheld, as boxes in the current raster's pixels:
     // one for a fill, one per dash for a hair-line (the first one that
@@ -193,5 +202,8 @@ private:
     int op_index_ = 0;                          // painting operation on the page raster
     std::map<int, deferred_shape> deferred_;    // by operation, while bands are played
     Splash* page_splash_ = nullptr;  // the page's own rasteriser, replaced by every startPage
+    int raster_w_ = 0, raster_h_ = 0;  // the size of the raster the page (or band) would have
+    int group_depth_ = 0;              // groups and soft masks open (not drawn)
+    std::vector<bool> mask_groups_;    // per image mask a pattern is painted through: whether it opened a group
     pdf_page_budget* budget_ = nullptr;
 };

@@ -10,7 +10,7 @@
 #include <Stream.h>
 
 #include "PDFR/pdf_budget.h"
-#include "PDFR/pdf_jbig2.h"
+#include "PDFR/pdf_image.h"
 #include "PDFR/pdf_ulin.h"
 #include "PDFR/pdf_wget.h"
 #include "TK/tk_except.h"
@@ -99,26 +99,6 @@ void ExcelOutputDev::startPage(int pageNum, GfxState* state, XRef*) {
 
 bool ExcelOutputDev::useDrawForm() { return budget && budget->exceeded(); }
 
-namespace {
-// Reads an inline image's data as far as it goes: as many bytes as its size
-// asks, but no further than the end of its stream (a small file can name an
-// image of 10^10 pixels).
-void skipInlineData(Stream* str, long long bytes) {
-    if (!str) return;
-    str->reset();
-    for (long long i = 0; i < bytes && str->getChar() != EOF; ++i) {
-    }
-    str->close();
-}
-
-// The bytes of an image's data (rows padded to whole bytes), worked out where
-// no product can overflow, however absurd the sizes.
-long long imageBytes(int width, int height, int bitsPerPixel) {
-    const double bytes = std::ceil(static_cast<double>(width) * bitsPerPixel / 8) * height;
-    return bytes < 9e18 ? static_cast<long long>(bytes) : LLONG_MAX;
-}
-}  // namespace
-
 void ExcelOutputDev::drawImage(GfxState*, Object*, Stream* str, int width, int height, GfxImageColorMap* colorMap,
                                bool, const int*, bool inlineImg) {
     ++pageImages;
@@ -144,18 +124,7 @@ void ExcelOutputDev::drawSoftMaskedImage(GfxState*, Object*, Stream*, int, int, 
 }
 
 void ExcelOutputDev::skipInlineImage(Stream* str, int width, int height, int bitsPerPixel) {
-    // The raster pass skips an image beyond the limit and the core then looks
-    // for the inline image's end itself: reading its declared size here would
-    // take the rest of the page's content with it. JBIG2 data is decoded to
-    // the bitmaps its own headers declare, whatever the image's size.
-    if (width <= 0 || height <= 0 || !withinImageLimit(static_cast<double>(width) * height)) return;
-    std::unique_ptr<Stream> replay;
-    if (!withinImageLimit(pdf_jbig2_declared_pixels(str, true, replay))) return;
-    skipInlineData(replay ? replay.get() : str, imageBytes(width, height, bitsPerPixel));
-}
-
-bool ExcelOutputDev::withinImageLimit(double pixels) {
-    return budget ? budget->allow_image(pixels) : pixels <= pdf_page_budget::limits().image_pixels;
+    pdf_skip_inline_image(str, width, height, bitsPerPixel, budget);
 }
 
 void ExcelOutputDev::setPageNumber(int page) {

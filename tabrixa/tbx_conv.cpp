@@ -137,7 +137,11 @@ void xelvio_convertor::run() {
         std::unique_ptr<PDFDoc> doc = pdf_open_source(source, password, password_hint);
         // Page N is the N-th page the page tree writes, whether the core can read it or not.
         page_leaves_ = pdf_page_leaves(*doc);
-        if (page_leaves_.empty())
+        // No tree to walk (its root is damaged): the pages the core reaches
+        // past it (through the linearization data), in its order. (Where the
+        // tree can be walked, it lists every page the core reaches, and more.)
+        const bool core_pages = page_leaves_.empty();
+        if (core_pages)
             for (int i = 1; i <= doc->getNumPages(); ++i) page_leaves_.push_back(i);
         const int doc_pages = static_cast<int>(page_leaves_.size());
         // The map let go of the pages it read: they are read again, one at a
@@ -185,7 +189,8 @@ void xelvio_convertor::run() {
                 if (page <= doc_pages) {
                     // A damaged page keeps its place as an empty worksheet.
                     page_read_ = true;
-                    turner.reach(core_page(page));
+                    // Stepping through a damaged tree would spoil the core's way past it.
+                    if (!core_pages) turner.reach(core_page(page));
                     convert_page(&excel, &splash, doc.get(), page);
                     turner.done(core_page(page));
                     if (page_read_) ++read_pages;
@@ -321,6 +326,7 @@ void xelvio_convertor::convert_page(ExcelOutputDev* excel, SplashOutputDev* spla
     budget_.set_limits(page_limits);
     budget_.start();
     bool raster_made = true;
+    std::string rulings_cut;  // why the raster pass stopped before the page's end
     if (play) {
         if (lines_dev) {
             lines_dev->set_budget(&budget_);
@@ -329,6 +335,12 @@ void xelvio_convertor::convert_page(ExcelOutputDev* excel, SplashOutputDev* spla
         } else {
             doc->displayPage(splash, core, dpi, dpi, 0, false, true, false, &abort_check, this,
                              &pdf_page_budget::annotation_callback, &budget_);
+        }
+        // The rulings are only an aid to the text: the rulings found so far
+        // are kept, and the text pass gets a budget of its own.
+        if (budget_.spent() && !stop_requested()) {
+            rulings_cut = budget_.reason();
+            budget_.start();
         }
         if (!budget_.spent()) {
             excel->setBudget(&budget_);
@@ -352,11 +364,12 @@ void xelvio_convertor::convert_page(ExcelOutputDev* excel, SplashOutputDev* spla
     }
     // Told once the page is played: a warning may wait for the user's answer.
     if (!raster_made) warn_no_raster(page);
+    if (!rulings_cut.empty())
+        tbx::warnAboutPage(tbx::pageName(page) + " is too complex to look for all of its ruled tables (" + rulings_cut +
+                           "): its tables could not all be recognised.");
     if (excel->pageHasOnlyImages())
         tbx::warnAboutPage(tbx::pageName(page) + " holds no text, only images (a scan?): its worksheet is empty.");
     excel->setPageNumber(page);
-    // A page the core could not start has no raster to paint into.
-    if (Splash* raster = splash->getSplash()) pdf_uline_processor::instance().undo_lines(raster);
     excel->finishPage();
 }
 

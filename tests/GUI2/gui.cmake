@@ -8,7 +8,7 @@ if(TARGET tbx_wizapp AND TBX_XVFB)
   # conversion at its second page, and it sees the run come to its workbook.
   target_link_libraries(GUI2_wiz_gui_driver PRIVATE tbx_wizapp
     "-Wl,--wrap=_Z22plat_open_with_desktopRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"
-    "-Wl,--wrap=_ZN19pdf_uline_processor10undo_linesEP6Splash"
+    "-Wl,--wrap=_ZN14ExcelOutputDev13setPageNumberEi"
     "-Wl,--wrap=_ZN17tk_thread_functor12begin_resultEv"
     "-Wl,--wrap=_ZN14ExcelOutputDev4saveEv")
   # Screenshots read the X server's pixels (Debian libx11-dev); without it the

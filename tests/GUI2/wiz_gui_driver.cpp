@@ -52,8 +52,6 @@
 #include "GUI2/wx/wx_ui.h"
 #include "tabrixa/tbx_conv.h"
 
-class pdf_uline_processor;
-class Splash;
 class ExcelOutputDev;
 
 // ------------------------------------------------------------ link-time seams
@@ -84,14 +82,14 @@ extern "C" bool __wrap__Z22plat_open_with_desktopRKNSt7__cxx1112basic_stringIcSt
     return true;
 }
 
-// pdf_uline_processor::undo_lines(Splash*), called once per page on the worker.
-extern "C" void __real__ZN19pdf_uline_processor10undo_linesEP6Splash(pdf_uline_processor* self, Splash* raster);
-extern "C" void __wrap__ZN19pdf_uline_processor10undo_linesEP6Splash(pdf_uline_processor* self, Splash* raster) {
+// ExcelOutputDev::setPageNumber(int), called once per converted page on the worker.
+extern "C" void __real__ZN14ExcelOutputDev13setPageNumberEi(ExcelOutputDev* self, int page);
+extern "C" void __wrap__ZN14ExcelOutputDev13setPageNumberEi(ExcelOutputDev* self, int page) {
     if (++pages_played == 2 && hold_second_page) {
         while (!xelvio_convertor::instance().stop_requested() && !question_open)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    __real__ZN19pdf_uline_processor10undo_linesEP6Splash(self, raster);
+    __real__ZN14ExcelOutputDev13setPageNumberEi(self, page);
 }
 
 // tk_thread_functor::begin_result(): the run has come to its workbook.

@@ -1,6 +1,6 @@
 // The raster device's hooks on generated pages at 150 dpi: which shapes are
-// withheld, with which box, and that painting them back afterwards gives the
-// raster the plain device would have made.
+// withheld, with which box (the one the plain device would ink), that painting
+// them back gives the plain device's raster, and that nothing else is drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <PDFDoc.h>
 #include <Stream.h>
 #include <SplashOutputDev.h>
+#include <splash/Splash.h>
 #include <splash/SplashBitmap.h>
 
 #include "PDFR/pdf_splash.h"
@@ -104,17 +105,21 @@ protected:
         return grab(dev.getBitmap());
     }
 
-    // The page through the hooked device; the raster before and after undo_lines.
-    void hooked(const std::string& content, raster& before, raster* after = nullptr) {
+    // The page through the hooked device, which draws nothing; `after`: what
+    // undo_lines paints of the withheld lines on a white page.
+    void hooked(const std::string& content, raster* after = nullptr) {
         auto doc = open(content);
         SplashColor paper = {255, 255, 255};
         pdf_splash_dev dev(splashModeRGB8, 1, false, paper, true);
         dev.startDoc(doc.get());
         doc->displayPage(&dev, 1, 150, 150, 0, false, true, false);
-        before = grab(dev.getBitmap());
+        EXPECT_EQ(dev.getBitmap()->getWidth() * dev.getBitmap()->getHeight(), 1);
         if (after) {
-            collector.undo_lines(dev.getSplash());
-            *after = grab(dev.getBitmap());
+            SplashBitmap page(1275, 1650, 1, splashModeRGB8, true);
+            Splash splash(&page, true);
+            splash.clear(paper, 0);
+            collector.undo_lines(&splash);
+            *after = grab(&page);
         }
     }
 
@@ -159,11 +164,9 @@ TEST_F(pdf_splash, thin_filled_rectangles_are_withheld_with_the_box_the_plain_de
         std::string page = rect_px(s.x, s.y, s.w, s.h, 0.2, 0.4, 0.6);
         raster ref = plain(page);
         rules want = ref.ink();
-        raster got;
-        hooked(page, got);
+        hooked(page);
         ASSERT_EQ(collector.line_count(), s.withheld ? 1u : 0u);
         if (s.withheld) {
-            EXPECT_GT(got.ink().xMin, got.ink().xMax) << "nothing painted";
             ulp::line_item l = collector.get_lines()[0];
             EXPECT_EQ(l.xMin, want.xMin);
             EXPECT_EQ(l.xMax, want.xMax);
@@ -172,8 +175,6 @@ TEST_F(pdf_splash, thin_filled_rectangles_are_withheld_with_the_box_the_plain_de
             const ulp::pipe_holder* h = collector.holder_at(0);
             EXPECT_TRUE(h->noClip);
             EXPECT_EQ(std::make_tuple(h->r, h->g, h->b), std::make_tuple(51, 102, 153));
-        } else {
-            EXPECT_EQ(got.rgb, ref.rgb);
         }
         collector.flush();
     }
@@ -197,8 +198,8 @@ TEST_F(pdf_splash, withheld_boxes_match_the_plain_device_at_any_position) {
             page = across ? (i % 4 ? line_px(x, y, x + l, y, width(rng)) : line_px(x + l, y, x, y, width(rng)))
                           : (i % 4 ? line_px(x, y, x, y + l, width(rng)) : line_px(x, y + l, x, y, width(rng)));
         SCOPED_TRACE(page);
-        raster ref = plain(page), before, after;
-        hooked(page, before, &after);
+        raster ref = plain(page), after;
+        hooked(page, &after);
         if (collector.line_count() == 1) {
             rules want = ref.ink();
             auto got = collector.get_lines()[0];
@@ -215,34 +216,29 @@ TEST_F(pdf_splash, withheld_boxes_match_the_plain_device_at_any_position) {
                 }
         } else {
             EXPECT_EQ(collector.line_count(), 0u);
-            EXPECT_EQ(after.rgb, ref.rgb);
         }
         collector.flush();
     }
 }
 
 TEST_F(pdf_splash, even_odd_fills_and_clips) {
-    raster got;
-    hooked(rect_px(100, 100, 200, 3, 0, 0, 0, "f*"), got);
+    hooked(rect_px(100, 100, 200, 3, 0, 0, 0, "f*"));
     EXPECT_EQ(collector.line_count(), 1u);
     collector.flush();
-    // A clip that cuts the rectangle: painted as usual.
+    // A clip that cuts the rectangle: not withheld.
     char clip[120];
     std::snprintf(clip, sizeof clip, "q %g %g %g %g re W n\n", px(150), py(400), px(400), px(400));
-    std::string cut = std::string(clip) + rect_px(100, 100, 200, 3) + "Q\n";
-    hooked(cut, got);
+    hooked(std::string(clip) + rect_px(100, 100, 200, 3) + "Q\n");
     EXPECT_EQ(collector.line_count(), 0u);
-    EXPECT_EQ(got.rgb, plain(cut).rgb);
     // A clip that holds it whole: withheld.
     std::snprintf(clip, sizeof clip, "q %g %g %g %g re W n\n", px(50), py(400), px(400), px(400));
-    hooked(std::string(clip) + rect_px(100, 100, 200, 3) + "Q\n", got);
+    hooked(std::string(clip) + rect_px(100, 100, 200, 3) + "Q\n");
     EXPECT_EQ(collector.line_count(), 1u);
 }
 
 TEST_F(pdf_splash, hair_lines_by_direction_and_shape) {
-    raster got;
     // Horizontal: withheld as one row.
-    hooked(line_px(100.5, 300.5, 400.5, 300.5, 0), got);
+    hooked(line_px(100.5, 300.5, 400.5, 300.5, 0));
     ASSERT_EQ(collector.line_count(), 1u);
     auto l = collector.get_lines()[0];
     EXPECT_EQ(l.yMin, l.yMax);
@@ -251,71 +247,57 @@ TEST_F(pdf_splash, hair_lines_by_direction_and_shape) {
     EXPECT_EQ(l.xMax, 400);
     EXPECT_TRUE(collector.holder_at(0)->noClip);
     collector.flush();
-    // Steep and long: withheld; steep but short: painted.
-    hooked(line_px(200.5, 100.5, 202.5, 300.5, 0), got);
+    // Steep and long: withheld; steep but short: not.
+    hooked(line_px(200.5, 100.5, 202.5, 300.5, 0));
     ASSERT_EQ(collector.line_count(), 1u);
     l = collector.get_lines()[0];
     EXPECT_EQ(std::make_tuple(l.xMin, l.xMax, l.yMin, l.yMax), std::make_tuple(200.0, 202.0, 100.0, 300.0));
     collector.flush();
-    hooked(line_px(200.5, 100.5, 200.5, 110.5, 0), got);
+    hooked(line_px(200.5, 100.5, 200.5, 110.5, 0));
     EXPECT_EQ(collector.line_count(), 0u);
-    // Shallow diagonal and a hair-line rectangle outline: painted.
-    std::string shallow = line_px(100.5, 100.5, 400.5, 150.5, 0);
-    hooked(shallow, got);
+    // Shallow diagonal and a hair-line rectangle outline: not withheld.
+    hooked(line_px(100.5, 100.5, 400.5, 150.5, 0));
     EXPECT_EQ(collector.line_count(), 0u);
-    EXPECT_EQ(got.rgb, plain(shallow).rgb);
     char outline[160];
     std::snprintf(outline, sizeof outline, "0 w %g %g %g %g re S\n", px(100), py(300), px(300), px(200));
-    hooked(outline, got);
+    hooked(outline);
     EXPECT_EQ(collector.line_count(), 0u);
-    EXPECT_EQ(got.rgb, plain(outline).rgb);
     // A horizontal hair-line only partly inside the clip is withheld, to be
     // painted back with clip tests.
     char clip[120];
     std::snprintf(clip, sizeof clip, "q %g %g %g %g re W n\n", px(200), py(400), px(400), px(400));
     std::string clipped = std::string(clip) + line_px(100.5, 300.5, 400.5, 300.5, 0) + "Q\n";
     raster after;
-    hooked(clipped, got, &after);
+    hooked(clipped, &after);
     ASSERT_EQ(collector.line_count(), 1u);
     EXPECT_FALSE(collector.holder_at(0)->noClip);
     EXPECT_EQ(after.rgb, plain(clipped).rgb);  // only the part inside that clip
 }
 
-TEST_F(pdf_splash, a_dashed_hair_line_gives_its_first_dash_and_paints_the_others) {
+TEST_F(pdf_splash, a_dashed_hair_line_gives_its_first_dash) {
     std::string page = "[20 10] 5 d\n" + line_px(100.5, 300.5, 700.5, 300.5, 0);
-    raster before, after;
-    hooked(page, before, &after);
+    raster after;
+    hooked(page, &after);
     ASSERT_EQ(collector.line_count(), 1u);
     auto l = collector.get_lines()[0];
     EXPECT_EQ(l.xMin, 100);
     EXPECT_EQ(l.xMax, 131);  // 15 pt of the first dash left after the phase
     EXPECT_EQ(l.yMin, 300);
-    EXPECT_FALSE(before.white(170, 300));  // a later dash is painted at once
-    EXPECT_TRUE(before.white(110, 300));
-    EXPECT_EQ(after.rgb, plain(page).rgb);
+    EXPECT_FALSE(after.white(110, 300));
+    EXPECT_TRUE(after.white(170, 300));  // a later dash is no ruling
 }
 
 TEST_F(pdf_splash, wide_strokes_one_pixel_grids_and_thick_lines) {
-    raster got;
-    // A 1 px grid of stroked rules: every rule withheld, nothing painted.
+    // A 1 px grid of stroked rules: every rule withheld.
     std::string grid;
     for (int i = 0; i < 4; ++i) grid += line_px(100, 100 + i * 40, 400, 100 + i * 40, 0.48);
     for (int i = 0; i < 4; ++i) grid += line_px(100 + i * 100, 100, 100 + i * 100, 220, 0.48);
-    hooked(grid, got);
+    hooked(grid);
     EXPECT_EQ(collector.line_count(), 8u);
-    EXPECT_GT(got.ink().xMin, got.ink().xMax);
     collector.flush();
-    // A 10 px thick line is painted.
-    std::string thick = line_px(100, 300, 400, 300, 4.8);
-    hooked(thick, got);
+    // A 10 px thick line is no ruling.
+    hooked(line_px(100, 300, 400, 300, 4.8));
     EXPECT_EQ(collector.line_count(), 0u);
-    EXPECT_EQ(got.rgb, plain(thick).rgb);
-}
-
-TEST_F(pdf_splash, text_leaves_no_glyph_in_the_raster) {
-    raster got;
-    hooked(mini_pdf::text(72, 700, "Total 1234", 1, 24) + mini_pdf::text(72, 600, "Times", 3, 24), got);
-    EXPECT_GT(got.ink().xMin, got.ink().xMax);
 }
 
 // A page whose content draws a half-transparent group and a Type 3 glyph,
@@ -342,46 +324,30 @@ std::string group_and_type3_pdf() {
     return mini_pdf::assemble(objs, 1);
 }
 
-TEST_F(pdf_splash, groups_are_painted_and_type3_glyphs_are_not_run) {
+TEST_F(pdf_splash, groups_and_type3_glyphs_give_no_ruling) {
+    // What the group draws would land in a raster of its own, and the glyph
+    // is not run: only the plain rectangle is withheld.
     auto doc = open_bytes(group_and_type3_pdf());
     SplashColor paper = {255, 255, 255};
     pdf_splash_dev dev(splashModeRGB8, 1, false, paper, true);
     dev.startDoc(doc.get());
     doc->displayPage(&dev, 1, 150, 150, 0, false, true, false);
-    raster got = grab(dev.getBitmap());
-    // Only the plain rectangle was withheld; the group's was painted in its
-    // own raster and composited; the glyph left nothing.
     ASSERT_EQ(collector.line_count(), 1u);
     EXPECT_EQ(collector.get_lines()[0].yMin, 100);
-    EXPECT_TRUE(got.white(300, 101));
-    EXPECT_FALSE(got.white(300, 301));
-    for (int y = 560; y < 610; ++y)
-        for (int x = 100; x < 320; ++x) ASSERT_TRUE(got.white(x, y)) << x << "," << y;
 }
 
 TEST_F(pdf_splash, undo_lines_paints_back_exactly_what_was_withheld_in_its_colour) {
     std::string page = rect_px(100, 100, 200, 3, 1, 0, 0) + rect_px(100, 200.4, 300.3, 2.2, 0, 0.5, 0) +
                        rect_px(400, 100, 2, 200, 0, 0, 1) + line_px(100.5, 400.5, 500.5, 400.5, 0, 0.3, 0.3, 0.3) +
-                       line_px(600.5, 100.5, 600.5, 500.5, 0, 0.7, 0.1, 0.9) + line_px(100, 600, 500, 600, 0.5) +
-                       rect_px(700, 100, 100, 100, 0.5, 0.5, 0.5);  // a box: painted at once
-    raster before, after;
-    hooked(page, before, &after);
+                       line_px(600.5, 100.5, 600.5, 500.5, 0, 0.7, 0.1, 0.9) + line_px(100, 600, 500, 600, 0.5);
+    raster after;
+    hooked(page, &after);
     EXPECT_EQ(collector.line_count(), 6u);
     raster ref = plain(page);
-    EXPECT_NE(before.rgb, ref.rgb);
     ASSERT_EQ(after.rgb.size(), ref.rgb.size());
     size_t differ = 0;
     for (size_t i = 0; i < ref.rgb.size(); ++i) differ += ref.rgb[i] != after.rgb[i];
     EXPECT_EQ(differ, 0u);
-}
-
-TEST_F(pdf_splash, without_a_collector_the_device_paints_everything) {
-    std::string page = rect_px(100, 100, 200, 3) + line_px(100.5, 300.5, 400.5, 300.5, 0);
-    raster ref = plain(page);
-    owned.reset();
-    raster got;
-    hooked(page, got);
-    EXPECT_EQ(got.rgb, ref.rgb);
 }
 
 }  // namespace
@@ -567,36 +533,17 @@ std::string inline_jbig2(unsigned size) {
     const std::string region = be(size, 4) + be(size, 4) + std::string(9, '\0') + "\x08\x03\xff\xfd\xff\x02\xfe\xfe\xfe" +
                                std::string(16, '\0');
     return "q 200 0 0 200 72 400 cm BI /W 16 /H 16 /IM true /F /JBIG2Decode ID " + segment(0, 48, page) +
-           segment(1, 38, region) + " EI Q\n" + rect_px(100, 100, 400, 30);
+           segment(1, 38, region) + " EI Q\n" + rect_px(100, 100, 400, 3);
 }
 
-TEST_F(pdf_splash, jbig2_images_are_drawn_unless_their_data_declares_too_many_pixels) {
-    // Its data is read ahead for its headers, then handed to the core whole.
-    raster sound;
-    hooked(inline_jbig2(16), sound);
-    EXPECT_EQ(sound.rgb, plain(inline_jbig2(16)).rgb);
-    EXPECT_GT(sound.ink().yMax, 700);  // the image, below the rectangle
-    // 10^10 pixels: the core would decode for minutes; the content after it is drawn.
-    auto doc = open(inline_jbig2(100000));
-    SplashColor paper = {255, 255, 255};
-    pdf_splash_dev dev(splashModeRGB8, 1, false, paper, true);
-    pdf_page_budget budget;
-    budget.start();
-    dev.set_budget(&budget);
-    dev.startDoc(doc.get());
-    doc->displayPage(&dev, 1, 150, 150, 0, false, true, false);
-    const rules ink = grab(dev.getBitmap()).ink();
-    EXPECT_EQ(std::make_tuple(ink.xMin, ink.yMin, ink.xMax, ink.yMax), std::make_tuple(100, 100, 499, 129));
-    EXPECT_FALSE(budget.spent());
-}
-
-// An inline image mask of `size` x `size` filled with a tiling pattern of
-// black squares, then a rectangle below it.
+// An inline image mask of `size` x `size` filled with a tiling pattern whose
+// tile holds a thin rule, the same pattern filling a square on the page, then
+// a thin rectangle.
 std::string pattern_mask_doc(unsigned size) {
-    const std::string tile = "0 0 0 rg 0 0 10 10 re f";
+    const std::string tile = "0 0 0 rg 0 0 10 1 re f";
     const std::string content = "q /Pattern cs /P1 scn 200 0 0 200 72 400 cm BI /W " + std::to_string(size) +
                                 " /H " + std::to_string(size) + " /IM true ID " + std::string(32, '\0') + " EI Q\n" +
-                                rect_px(100, 100, 400, 30);
+                                "q /Pattern cs /P1 scn 72 72 200 200 re f Q\n" + rect_px(100, 100, 400, 3);
     return mini_pdf::assemble(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Pattern << /P1 5 0 R "
@@ -607,30 +554,32 @@ std::string pattern_mask_doc(unsigned size) {
         1);
 }
 
-TEST_F(pdf_splash, a_pattern_through_an_image_mask_over_the_limit_reads_none_of_its_pixels) {
-    // The core scales every source pixel of a mask it paints a pattern
-    // through (10^10 here: minutes, where no callback is asked). A small
-    // one is painted as the plain device paints it.
-    auto draw = [&](unsigned size, pdf_page_budget* budget) {
-        auto doc = open_bytes(pattern_mask_doc(size));
+// The device draws no image. An inline image's data is read past (the content
+// after it is played as the text pass plays it); one whose JBIG2 data declares
+// 10^10 pixels is not read at all. A pattern painted through an image mask
+// would be painted in a group of its own, scaling every source pixel of the
+// mask (10^10: minutes, where no callback is asked): none of it is a ruling.
+// In each case the thin rectangle after it is withheld, and the budget is left
+// as it was.
+TEST_F(pdf_splash, images_are_read_past_never_drawn) {
+    // A mask whose data reads "EI (": taken for the image's end, it would
+    // open a string that swallows the rest of the content.
+    const std::string mask = "q 200 0 0 200 72 400 cm BI /W 16 /H 2 /IM true ID EI ( EI Q\n" + rect_px(100, 100, 400, 3);
+    const std::string docs[] = {mini_pdf::build({mask}), mini_pdf::build({inline_jbig2(100000)}),
+                                pattern_mask_doc(16), pattern_mask_doc(100000)};
+    for (const std::string& bytes : docs) {
+        SCOPED_TRACE(&bytes - docs);
+        auto doc = open_bytes(bytes);
         SplashColor paper = {255, 255, 255};
-        if (!budget) {
-            SplashOutputDev dev(splashModeRGB8, 1, false, paper, true);
-            dev.startDoc(doc.get());
-            doc->displayPage(&dev, 1, 150, 150, 0, false, true, false);
-            return grab(dev.getBitmap());
-        }
         pdf_splash_dev dev(splashModeRGB8, 1, false, paper, true);
-        budget->start();
-        dev.set_budget(budget);
+        pdf_page_budget budget;
+        budget.start();
+        dev.set_budget(&budget);
         dev.startDoc(doc.get());
         doc->displayPage(&dev, 1, 150, 150, 0, false, true, false);
-        return grab(dev.getBitmap());
-    };
-    pdf_page_budget small, huge;
-    EXPECT_EQ(draw(16, &small).rgb, draw(16, nullptr).rgb);
-    const rules ink = draw(100000, &huge).ink();
-    EXPECT_EQ(ink.yMin, 100);  // the rectangle after it is drawn
-    EXPECT_GE(ink.xMax, 499);
-    EXPECT_FALSE(huge.spent());
+        ASSERT_EQ(collector.line_count(), 1u);
+        EXPECT_EQ(collector.get_lines()[0].yMin, 100);
+        EXPECT_FALSE(budget.spent());
+        collector.flush();
+    }
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -575,6 +576,37 @@ TEST_F(Conv, PageOverItsBudgetIsNamedAndTheRestIsConverted) {
     EXPECT_EQ(h.reports, (std::vector<std::string>{warning, "No page was converted: every selected page is too "
                                                             "complex to convert (the warnings above say why)."}));
     EXPECT_FALSE(fs::exists(path("only.xls")));
+}
+
+TEST_F(Conv, ARasterPassOverItsBudgetKeepsThePageText) {
+    // A ruled table of 10 rows, then 50 clip paths of 300 segments each
+    // across the page: the raster pass measures every clip on every row and
+    // runs out of its time; the text pass, which ignores clips, does not.
+    std::string content = "0 w\n";
+    for (int r = 0; r <= 10; ++r) content += mini_pdf::line(72, 700 - r * 20, 472, 700 - r * 20, 0);
+    for (int c = 0; c <= 3; ++c) content += mini_pdf::line(72 + c * 133, 700, 72 + c * 133, 500, 0);
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 3; ++c)
+            content += mini_pdf::text(77 + c * 133, 685 - r * 20, "r" + std::to_string(r) + "c" + std::to_string(c));
+    for (int i = 0; i < 50; ++i) {
+        content += "q 306 396 m";
+        for (int k = 0; k < 300; ++k)
+            content += " " + std::to_string(static_cast<int>(306 + 300 * std::cos(k * 2.1 + i))) + " " +
+                       std::to_string(static_cast<int>(396 + 390 * std::sin(k * 2.1 + i))) + " l";
+        content += " h W n Q\n";
+    }
+    recording_handler h;
+    xelvio_convertor c;
+    c.source = write("heavy.pdf", mini_pdf::build({content}));
+    c.destination = path("heavy.xls");
+    c.page_limits.seconds = 0.25;
+    c.run();
+    EXPECT_TRUE(c.succeeded());
+    EXPECT_EQ(h.reports, std::vector<std::string>{"Page 1 is too complex to look for all of its ruled tables (it takes "
+                                                  "more than 0.25 seconds to read): its tables could not all be "
+                                                  "recognised."});
+    const std::string book = read(path("heavy.xls"));
+    for (const char* cell : {"r0c0", "r9c2"}) EXPECT_NE(book.find(cell), std::string::npos) << cell;
 }
 
 TEST_F(Conv, ContentTheCoreMustNotPlayIsLeftOutAndTheRestConverted) {

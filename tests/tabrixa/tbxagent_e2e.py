@@ -4,11 +4,13 @@
 usage: tbxagent_e2e.py TBXAGENT SOURCE_DIR GROUP
 """
 import os
+import re
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 EXE, SRC_DIR, GROUP = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -362,7 +364,6 @@ def old_workbook_only(name, folder, keep):
 def group_limits():
     import resource
     import signal
-    import time
     # A disk with room for the workbook and a little more, also $TMPDIR: the spill file lies beside the
     # workbook's own temporary file and gives its space to the workbook as that is written.
     pdfgen.write(path("dense.pdf"), ["".join(pdfgen.text(40 + 90 * c, 760 - 12 * r, "r%dc%d %d" % (r, c, p * r * c))
@@ -429,6 +430,46 @@ def group_limits():
                         got[1].endswith("; no workbook was written.\n"))
             check("%d KiB of address space" % kb, (got[0], reported), (255, True))
             old_workbook_only("%d KiB of address space" % kb, path("out"), [])
+            kb += 512
+
+        # A ruled table over a soft-masked image of 3000 x 3000 and a half-transparent group: the raster
+        # pass draws neither (the core would paint each into a raster of its own, and crash where one
+        # could not be allocated). From the same least limit up: the table's text, or the report and 255.
+        size = 3000
+        table = b"0 w " + b"".join(b"72 %d m 472 %d l S " % (700 - 20 * r, 700 - 20 * r) for r in range(11)) + \
+            b"".join(b"%d 700 m %d 500 l S " % (72 + 133 * c, 72 + 133 * c) for c in range(4))
+        words = b"BT /F1 10 Tf " + b"".join(b"1 0 0 1 %d %d Tm (r%dc%d) Tj " % (77 + 133 * c, 685 - 20 * r, r, c)
+                                            for r in range(10) for c in range(3)) + b"ET"
+        image = b"/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent 8 /Filter /FlateDecode " \
+            % (size, size)
+        doc = pdfgen.assemble([
+            b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+            b">> /XObject << /Im 6 0 R /G 8 0 R >> /ExtGState << /GS << /ca 0.5 >> >> >> >>",
+            stream(table + b"q 500 0 0 500 50 50 cm /Im Do Q q /GS gs /G Do Q " + words),
+            b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            stream(zlib.compress(bytes([128]) * (size * size * 3)), image + b"/ColorSpace /DeviceRGB /SMask 7 0 R "),
+            stream(zlib.compress(bytes([200]) * (size * size)), image + b"/ColorSpace /DeviceGray "),
+            stream(b"0 0 1 rg 0 0 612 792 re f", b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                                                  b"/Group << /S /Transparency >> ")], 1)
+        with open(path("masked.pdf"), "wb") as f:
+            f.write(doc)
+        kb = 12 << 10
+        while run_limited(["--help"], {resource.RLIMIT_AS: kb << 10})[0] != 255 and kb < (200 << 10):
+            kb += 256
+        converted = 0
+        while kb < (200 << 10) and converted < 4:
+            got = run_limited(["--src=masked.pdf", "--dest=" + path("masked.xls")], {resource.RLIMIT_AS: kb << 10})
+            if got[0] == 0:
+                converted += 1
+                with open(path("masked.xls"), "rb") as f:
+                    book = f.read()
+                check("%d KiB, masked image: converted" % kb, (got[1], b"r0c0" in book, b"r9c2" in book),
+                      ("", True, True))
+            else:
+                reported = got[1].endswith("Error:\nNot enough memory: the conversion stopped before its first page "
+                                           "was converted; no workbook was written.\n")
+                check("%d KiB, masked image" % kb, (got[0], reported), (255, True))
             kb += 512
 
     # SIGHUP (the terminal closed) while the workbook is written: the process
@@ -577,6 +618,18 @@ def group_hostile():
           [("Page_1", ""), ("Page_2", ""), ("Page_3", ""), ("Page_4", "Total")])
     expect("a listed scanned page", ["--src=scan.pdf", "--pages=4,2", "--dest=listed.xls"], 0,
            stdout=scan_note % 2)
+    # JBIG2 data whose halftone region of 16 x 16 asks for a grid of 15000 x 15000 cells (its page and
+    # region sizes pass any check): no pass decodes an image, so the text comes out at once, where the core
+    # would spend seconds and a gigabyte on the grid.
+    def halftone(grid):
+        def segment(number, kind, data, refs=b""):
+            return struct.pack(">IBB", number, kind, len(refs) << 5) + refs + b"\x01" + struct.pack(">I", len(data)) + data
+        region = struct.pack(">IIIIBBIIiiHH", 16, 16, 0, 0, 0, 0, grid, grid, 0, 0, 256, 0) + bytes(8)
+        return (segment(0, 48, struct.pack(">IIIIBH", 16, 16, 0, 0, 0, 0)) +
+                segment(1, 16, struct.pack(">BBBI", 0, 1, 1, 1) + bytes(8)) + segment(2, 22, region, b"\x01"))
+    started = time.monotonic()
+    case("jbig2 halftone grid", jbig2_doc(halftone(15000)), 0, "", both)
+    check("jbig2 halftone grid in under 2 s", time.monotonic() - started < 2, True)
     # A JPEG with two stray bytes before a marker: libjpeg's own complaint stays off the console.
     pdfgen.write(path("tile.pdf"), [pdfgen.rect(0, 0, 20, 20, (0.5, 0.2, 0.1))], media=(20, 20))
     subprocess.run(["pdftoppm", "-jpeg", "-r", "72", "-singlefile", path("tile.pdf"), path("tile")], check=True)
@@ -650,6 +703,21 @@ def group_page_tree():
     check("encrypted pages", sheets(path("locked.xls")),
           [("Page_1", "page 6")] + [("Page_%d" % i, "" if i == 4 else "page %d" % (i - 1)) for i in range(2, 8)]
           + [("Page_8", "page 2")])
+    # A linearized document whose tree's root is damaged: the core reaches the pages through the
+    # linearization data (as pdftotext does), and so does the converter, instead of refusing the file.
+    pdfgen.write(path("three.pdf"), [pdfgen.text(72, 700, "page %d" % (i + 1)) for i in range(3)])
+    subprocess.run(["qpdf", "--linearize", "--object-streams=disable", path("three.pdf"), path("lin.pdf")],
+                   check=True)
+    with open(path("lin.pdf"), "rb") as f:
+        data = f.read()
+    root = re.search(rb"(\d+) 0 obj\s*<<\s*/Count", data)
+    data = data[:root.start()] + root.group(1) + b" % obj" + data[root.start() + len(root.group(1)) + 6:]
+    with open(path("damaged.pdf"), "wb") as f:
+        f.write(data)
+    expect("damaged root", ["--src=damaged.pdf"], 0)
+    check("damaged root's pages", sheets(path("damaged.xls")), [("Page_%d" % i, "page %d" % i) for i in range(1, 4)])
+    expect("damaged root, listed", ["--src=damaged.pdf", "--pages=3,1", "--dest=listed.xls"], 0)
+    check("damaged root's listed pages", sheets(path("listed.xls")), [("Page_1", "page 3"), ("Page_2", "page 1")])
 
 
 groups = {name[6:]: fn for name, fn in globals().items() if name.startswith("group_")}
