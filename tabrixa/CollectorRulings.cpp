@@ -20,6 +20,13 @@ std::optional<TableRuling> verticalRuling(const pdf_uline_processor::line_item& 
     return TableRuling{(l.xMin + l.xMax) / 2 / px, l.yMin / px, l.yMax / px};
 }
 
+// The horizontal ruling a collected line (in pixels) makes when it is wider than tall.
+std::optional<TablePartialRule> horizontalRuling(const pdf_uline_processor::line_item& l) {
+    constexpr double px = pdf_uline_processor::px_per_pt;
+    if (!(l.xMax - l.xMin > l.yMax - l.yMin)) return std::nullopt;
+    return TablePartialRule{(l.yMin + l.yMax) / 2 / px, l.xMin / px, l.xMax / px};
+}
+
 class CollectorRulings : public PageRulings {
 public:
     bool tablesMode() const override {
@@ -48,6 +55,18 @@ public:
         for (const auto& l : ul->get_table_lines()) add(l);
         for (const auto& l : ul->get_lines()) add(l);
         std::sort(out.begin(), out.end(), [](const TableRuling& a, const TableRuling& b) { return a.x < b.x; });
+        return out;
+    }
+    std::vector<TablePartialRule> horizontalRulings() const override {
+        std::vector<TablePartialRule> out;
+        const pdf_uline_processor* ul = pdf_uline_processor::find();
+        if (!ul) return out;
+        auto add = [&out](const pdf_uline_processor::line_item& l) {
+            if (const auto r = horizontalRuling(l)) out.push_back(*r);
+        };
+        for (const auto& l : ul->get_table_lines()) add(l);
+        for (const auto& l : ul->get_lines()) add(l);
+        std::sort(out.begin(), out.end(), [](const TablePartialRule& a, const TablePartialRule& b) { return a.y < b.y; });
         return out;
     }
     PageTables tables() const override {
