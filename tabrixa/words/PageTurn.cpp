@@ -142,19 +142,26 @@ TableRecord turnTable(const TableRecord& t, const PageFrame& f) {
     return out;
 }
 
-// The page's rulings asked in the turned frames: a box in the page's frame
-// is asked where it was drawn and the answer turned back; the turned block
-// below the page has no rulings.
+// The page's rulings asked in the turned frames: a box is asked where it was
+// drawn and the answer turned back. A table drawn under the turned block
+// (`sideTables`, by table number) is turned with it; the others with the page.
 class TurnedRulings : public PageRulings {
 public:
-    TurnedRulings(PageRulings* inner, const PageFrame& page, double sideTop)
-        : inner_(inner), page_(page), sideTop_(sideTop) {
+    TurnedRulings(PageRulings* inner, const PageFrame& page, const PageFrame& side, double sideTop,
+                  std::vector<bool> sideTables)
+        : inner_(inner), page_(page), side_(side), sideTop_(sideTop), sideTables_(std::move(sideTables)) {
         if (!inner_) return;
         drawn_ = inner_->tables();
         // Every entry keeps its number, usable or not.
         for (int t = 1; t <= drawn_.count(); ++t) {
             const TableRecord* rec = drawn_.find(t);
-            turned_.add(rec ? turnTable(*rec, page_) : TableRecord{});
+            if (!rec) {
+                turned_.add(TableRecord{});
+                continue;
+            }
+            TableRecord r = *rec;
+            for (const PageFrame* f : frames(t)) r = turnTable(r, *f);
+            turned_.add(std::move(r));
         }
     }
 
@@ -163,20 +170,25 @@ public:
         return inner_ && inner_->underlines(x1, x2, y, r, g, b);
     }
     int cellHolding(double x1, double x2, double y1, double y2) const override {
-        if (!inner_ || !onPage(y1)) return 0;
-        page_.sourceBox(x1, x2, y1, y2);
-        return turnedCode(inner_->cellHolding(x1, x2, y1, y2));
+        if (!inner_) return 0;
+        const bool side = toDrawn(x1, x2, y1, y2);
+        return turnedCode(inner_->cellHolding(x1, x2, y1, y2), side);
     }
     int cellHoldingMost(double x1, double x2, double y1, double y2) const override {
-        if (!inner_ || !onPage(y1)) return 0;
-        page_.sourceBox(x1, x2, y1, y2);
-        return turnedCode(inner_->cellHoldingMost(x1, x2, y1, y2));
+        if (!inner_) return 0;
+        const bool side = toDrawn(x1, x2, y1, y2);
+        return turnedCode(inner_->cellHoldingMost(x1, x2, y1, y2), side);
     }
     std::vector<TableRuling> verticalRulings() const override {
         if (!inner_) return {};
-        if (!page_.turn) return inner_->verticalRulings();
         std::vector<TableRuling> out;
-        for (const TablePartialRule& r : inner_->horizontalRulings()) out.push_back(turnHorizontal(r, page_));
+        if (!page_.turn)
+            out = inner_->verticalRulings();
+        else
+            for (const TablePartialRule& r : inner_->horizontalRulings()) out.push_back(turnHorizontal(r, page_));
+        for (int t = 1; t <= turned_.count(); ++t)
+            if (inSide(t))
+                if (const TableRecord* r = turned_.find(t)) out.insert(out.end(), r->verticals.begin(), r->verticals.end());
         std::sort(out.begin(), out.end(), [](const TableRuling& a, const TableRuling& b) { return a.x < b.x; });
         return out;
     }
@@ -188,21 +200,44 @@ public:
         std::sort(out.begin(), out.end(), [](const TablePartialRule& a, const TablePartialRule& b) { return a.y < b.y; });
         return out;
     }
-    PageTables tables() const override { return page_.turn ? turned_ : drawn_; }
+    PageTables tables() const override { return turned_; }
 
 private:
-    bool onPage(double y) const { return y < sideTop_; }
-    int turnedCode(int code) const {
-        if (code <= 0 || !page_.turn) return code;
-        const TableRecord* t = drawn_.find(code / cellCodeBase);
+    bool inSide(int t) const { return t >= 1 && t <= static_cast<int>(sideTables_.size()) && sideTables_[t - 1]; }
+    // The turns table t takes, in order (none: it stands as drawn).
+    std::vector<const PageFrame*> frames(int t) const {
+        std::vector<const PageFrame*> out;
+        if (page_.turn) out.push_back(&page_);
+        if (inSide(t)) out.push_back(&side_);
+        return out;
+    }
+    // The box as drawn; whether it was asked in the turned block's frame.
+    bool toDrawn(double& x1, double& x2, double& y1, double& y2) const {
+        const bool side = y1 >= sideTop_;
+        if (side) side_.sourceBox(x1, x2, y1, y2);
+        page_.sourceBox(x1, x2, y1, y2);
+        return side;
+    }
+    // A drawn table's cell code as the frame it was asked in numbers it;
+    // 0 for a table of the other frame.
+    int turnedCode(int code, bool side) const {
+        if (code <= 0) return code;
+        const int t = code / cellCodeBase;
+        int d = code % cellCodeBase;
+        const TableRecord* rec = drawn_.find(t);
         int rows, cols;
-        if (!t || !tableShape(*t, rows, cols) || code % cellCodeBase >= rows * cols) return 0;
-        return code / cellCodeBase * cellCodeBase + turnedCell(code % cellCodeBase, rows, cols, page_.turn);
+        if (!rec || inSide(t) != side || !tableShape(*rec, rows, cols) || d >= rows * cols) return 0;
+        for (const PageFrame* f : frames(t)) {
+            d = turnedCell(d, rows, cols, f->turn);
+            std::swap(rows, cols);
+        }
+        return t * cellCodeBase + d;
     }
 
     PageRulings* inner_;
-    PageFrame page_;
+    PageFrame page_, side_;
     double sideTop_;
+    std::vector<bool> sideTables_;
     PageTables drawn_, turned_;
 };
 
@@ -245,8 +280,24 @@ std::unique_ptr<PageRulings> turnSideways(PageWords& page, PageRulings* rulings)
     page.pageHeight = whole.turnedHeight();
 
     double sideTop = std::numeric_limits<double>::infinity();
+    PageFrame block{sideRot, page.pageWidth, page.pageHeight};
+    std::vector<bool> sideTables;
     if (side) {
-        PageFrame block{sideRot, page.pageWidth, page.pageHeight};
+        // A ruled table goes with the turned block when most words inside it are the block's.
+        const PageTables drawn = rulings ? rulings->tables() : PageTables();
+        for (int t = 1; t <= drawn.count(); ++t) {
+            const TableRecord* rec = drawn.find(t);
+            int votes = 0;
+            if (rec) {
+                double x0 = rec->xMin, x1 = rec->xMax, y0 = rec->yMin, y1 = rec->yMax;
+                whole.turnBox(x0, x1, y0, y1);
+                for (const TextWord* w : words) {
+                    const double cx = (w->xMin + w->xMax) / 2, cy = (w->yMin + w->yMax) / 2;
+                    if (cx >= x0 && cx <= x1 && cy >= y0 && cy <= y1) votes += w->rot == sideRot ? 1 : -1;
+                }
+            }
+            sideTables.push_back(votes > 0);
+        }
         const double inf = std::numeric_limits<double>::infinity();
         double uprightX = -inf, uprightY = page.pageHeight, minX = inf, minY = inf;
         std::vector<TextWord*> turned;
@@ -272,7 +323,7 @@ std::unique_ptr<PageRulings> turnSideways(PageWords& page, PageRulings* rulings)
         }
     }
     for (TextWord* w : words) page.pools[w->rot]->addWord(w);
-    return std::make_unique<TurnedRulings>(rulings, whole, sideTop);
+    return std::make_unique<TurnedRulings>(rulings, whole, block, sideTop, std::move(sideTables));
 }
 
 }  // namespace tbx
