@@ -290,5 +290,8 @@ constexpr double baseTopShare = 0.28;
 // below and to the right of everything upright, so that no upright row or
 // column takes it in.
 constexpr double turnedBlockGapPt = 36.0;
+// Turned text whose base lines all lie within this many ems (of its largest
+// size) is one line: it is not laid out apart.
+constexpr double turnedLineEms = 0.5;
 
 }  // namespace tbx::rules

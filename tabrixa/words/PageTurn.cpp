@@ -249,10 +249,19 @@ std::unique_ptr<PageRulings> turnSideways(PageWords& page, PageRulings* rulings)
     page.finishWords();
     std::vector<TextWord*> words;
     int chars[4] = {0, 0, 0, 0};
+    // The base lines each rotation's text spans, and its largest size.
+    const double inf = std::numeric_limits<double>::infinity();
+    double baseMin[4] = {inf, inf, inf, inf}, baseMax[4] = {-inf, -inf, -inf, -inf}, size[4] = {0, 0, 0, 0};
     for (int rot = 0; rot < 4; ++rot) {
         TextPool* pool = page.pools[rot];
         for (int b = pool->nextNonEmpty(pool->minBaseIdx); b <= pool->maxBaseIdx; b = pool->nextNonEmpty(b + 1))
-            for (TextWord* w = pool->getPool(b); w; w = w->next) chars[rot] += charsOf(w);
+            for (TextWord* w = pool->getPool(b); w; w = w->next) {
+                if (!charsOf(w)) continue;
+                chars[rot] += charsOf(w);
+                baseMin[rot] = std::fmin(baseMin[rot], w->base);
+                baseMax[rot] = std::fmax(baseMax[rot], w->base);
+                size[rot] = std::fmax(size[rot], w->layoutSize());
+            }
     }
     // The rotation most characters run at (the earlier one of a tie).
     int most = 0;
@@ -263,7 +272,12 @@ std::unique_ptr<PageRulings> turnSideways(PageWords& page, PageRulings* rulings)
     int left[4] = {0, 0, 0, 0};
     for (int rot = 0; rot < 4; ++rot) left[whole.rotation(rot)] += chars[rot];
     const int sideRot = left[1] >= left[3] ? 1 : 3;
-    const bool side = left[sideRot] > 0;
+    // A turned line alone (a label in the margin) stays as it is: written as
+    // a row of its own after the rest, it reads as it would turned.
+    int sideDrawn = 0;
+    while (whole.rotation(sideDrawn) != sideRot) ++sideDrawn;
+    const bool side = left[sideRot] > 0 &&
+                      baseMax[sideDrawn] - baseMin[sideDrawn] > rules::turnedLineEms * size[sideDrawn];
     if (!whole.turn && !side) return nullptr;
 
     for (TextPool*& pool : page.pools) {
@@ -298,7 +312,6 @@ std::unique_ptr<PageRulings> turnSideways(PageWords& page, PageRulings* rulings)
             }
             sideTables.push_back(votes > 0);
         }
-        const double inf = std::numeric_limits<double>::infinity();
         double uprightX = -inf, uprightY = page.pageHeight, minX = inf, minY = inf;
         std::vector<TextWord*> turned;
         for (TextWord* w : words) {
