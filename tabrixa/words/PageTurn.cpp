@@ -248,7 +248,7 @@ int charsOf(const TextWord* w) { return w->verticalWriting() ? 0 : w->len; }
 std::unique_ptr<PageRulings> turnSideways(PageWords& page, PageRulings* rulings) {
     page.finishWords();
     std::vector<TextWord*> words;
-    int chars[4] = {0, 0, 0, 0};
+    int chars[4] = {0, 0, 0, 0}, verticalChars = 0;
     // The base lines each rotation's text spans, and its largest size.
     const double inf = std::numeric_limits<double>::infinity();
     double baseMin[4] = {inf, inf, inf, inf}, baseMax[4] = {-inf, -inf, -inf, -inf}, size[4] = {0, 0, 0, 0};
@@ -256,6 +256,7 @@ std::unique_ptr<PageRulings> turnSideways(PageWords& page, PageRulings* rulings)
         TextPool* pool = page.pools[rot];
         for (int b = pool->nextNonEmpty(pool->minBaseIdx); b <= pool->maxBaseIdx; b = pool->nextNonEmpty(b + 1))
             for (TextWord* w = pool->getPool(b); w; w = w->next) {
+                if (w->verticalWriting()) verticalChars += w->len;
                 if (!charsOf(w)) continue;
                 chars[rot] += charsOf(w);
                 baseMin[rot] = std::fmin(baseMin[rot], w->base);
@@ -263,11 +264,13 @@ std::unique_ptr<PageRulings> turnSideways(PageWords& page, PageRulings* rulings)
                 size[rot] = std::fmax(size[rot], w->layoutSize());
             }
     }
-    // The rotation most characters run at (the earlier one of a tie).
+    // The rotation most characters run at (the earlier one of a tie); a page
+    // of vertical writing more than of that stays as drawn.
     int most = 0;
     for (int rot = 1; rot < 4; ++rot)
         if (chars[rot] > chars[most]) most = rot;
-    PageFrame whole{(most == 1 || most == 3) ? most : 0, page.pageWidth, page.pageHeight};
+    const bool turnWhole = (most == 1 || most == 3) && chars[most] > verticalChars;
+    PageFrame whole{turnWhole ? most : 0, page.pageWidth, page.pageHeight};
     // What then still runs at a quarter turn, by its rotation in the page's frame.
     int left[4] = {0, 0, 0, 0};
     for (int rot = 0; rot < 4; ++rot) left[whole.rotation(rot)] += chars[rot];
