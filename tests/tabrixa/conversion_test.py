@@ -734,6 +734,14 @@ class SidewaysPages(unittest.TestCase):
                 below = cu.find_text(sheet, prose[-1])[0] + 1
                 self.assertEqual(self.rows(sheet, below), upright)
 
+    def test_a_turned_line_alone_in_the_margin_stays_one_cell_in_the_first_column_after_the_text(self):
+        prose = ["Results of the spring survey by region,", "with the units counted each month."]
+        text = "".join(pdfgen.text(72, 740 - 14 * i, line, "F3", 11) for i, line in enumerate(prose))
+        label = "q 0 1 -1 0 40 250 cm\n%sQ\n" % pdfgen.text(0, 0, "arXiv:2101.00001v1 [stat.ME] 1 Jan 2021", "F1", 9)
+        sheet = self.convert("label", text + label)
+        r, c, _ = cu.find_text(sheet, "arXiv:2101.00001v1 [stat.ME] 1 Jan 2021")
+        self.assertEqual((r, c), (cu.find_text(sheet, prose[-1])[0] + 1, 0))
+
 
 if __name__ == "__main__":
     unittest.main()
