@@ -15,8 +15,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <utility>
 #include <vector>
@@ -97,6 +99,16 @@ passwords for_revision(const passwords& given, int revision, bool prepared) {
         return pdf_password_for_revision(*p, revision, prepared);
     };
     return {cut(given.first), cut(given.second)};
+}
+
+// The core reads a file it had no memory for as a damaged one (its checked
+// allocations give up, and it prints "Out of memory"): when a block of the
+// size it asks for cannot be had now, memory is what stopped it.
+bool memory_short() {
+    void* p = std::malloc(1 << 20);
+    if (!p) return true;
+    std::free(p);
+    return false;
 }
 
 // A catalog without a page tree: the core opens it as a document of no pages.
@@ -192,6 +204,7 @@ std::unique_ptr<PDFDoc> pdf_open_document(const std::string& file_name, const st
     if (code == errEncrypted && standard) throw tk_exception(pdf_text_bad_password, tk_level_error);
     // A security handler the core does not have (certificates, a vendor's own).
     if (code == errEncrypted && named_handler) throw tk_exception(pdf_text_unsupported_encryption, tk_level_error);
+    if (memory_short()) throw std::bad_alloc();
     throw tk_exception(pdf_text_unreadable, tk_level_error);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "PDFR/pdf_ulin.h"
@@ -18,6 +19,29 @@ std::optional<TableRuling> verticalRuling(const pdf_uline_processor::line_item& 
     constexpr double px = pdf_uline_processor::px_per_pt;
     if (!(l.yMax - l.yMin > l.xMax - l.xMin)) return std::nullopt;
     return TableRuling{(l.xMin + l.xMax) / 2 / px, l.yMin / px, l.yMax / px};
+}
+
+// The horizontal ruling a collected line (in pixels) makes when it is wider than tall.
+std::optional<TablePartialRule> horizontalRuling(const pdf_uline_processor::line_item& l) {
+    constexpr double px = pdf_uline_processor::px_per_pt;
+    if (!(l.xMax - l.xMin > l.yMax - l.yMin)) return std::nullopt;
+    return TablePartialRule{(l.yMin + l.yMax) / 2 / px, l.xMin / px, l.xMax / px};
+}
+
+// The rulings `make` finds among the collector's lines (of its tables and
+// loose ones), in the order `less` gives.
+template <typename Make, typename Less>
+auto everyRuling(Make make, Less less) {
+    std::vector<typename decltype(make(std::declval<const pdf_uline_processor::line_item&>()))::value_type> out;
+    const pdf_uline_processor* ul = pdf_uline_processor::find();
+    if (!ul) return out;
+    auto add = [&](const pdf_uline_processor::line_item& l) {
+        if (const auto r = make(l)) out.push_back(*r);
+    };
+    for (const auto& l : ul->get_table_lines()) add(l);
+    for (const auto& l : ul->get_lines()) add(l);
+    std::sort(out.begin(), out.end(), less);
+    return out;
 }
 
 class CollectorRulings : public PageRulings {
@@ -39,16 +63,10 @@ public:
         return ul ? ul->process_cell_holding_most(x1, x2, y1, y2) : 0;
     }
     std::vector<TableRuling> verticalRulings() const override {
-        std::vector<TableRuling> out;
-        const pdf_uline_processor* ul = pdf_uline_processor::find();
-        if (!ul) return out;
-        auto add = [&out](const pdf_uline_processor::line_item& l) {
-            if (const auto r = verticalRuling(l)) out.push_back(*r);
-        };
-        for (const auto& l : ul->get_table_lines()) add(l);
-        for (const auto& l : ul->get_lines()) add(l);
-        std::sort(out.begin(), out.end(), [](const TableRuling& a, const TableRuling& b) { return a.x < b.x; });
-        return out;
+        return everyRuling(verticalRuling, [](const TableRuling& a, const TableRuling& b) { return a.x < b.x; });
+    }
+    std::vector<TablePartialRule> horizontalRulings() const override {
+        return everyRuling(horizontalRuling, [](const TablePartialRule& a, const TablePartialRule& b) { return a.y < b.y; });
     }
     PageTables tables() const override {
         PageTables out;

@@ -20,6 +20,7 @@
 #include "tabrixa/cells/SheetWriter.h"
 #include "tabrixa/lines/TextPage.h"
 #include "tabrixa/rules/LayoutRules.h"
+#include "tabrixa/words/PageTurn.h"
 #include "tabrixa/tbx_conv.h"
 
 ExcelOutputDev::ExcelOutputDev(const char* name, int physLayout, int rawOrder, int append)
@@ -65,8 +66,11 @@ void ExcelOutputDev::save() {
 
 void ExcelOutputDev::finishPage() {
     if (textPage) {
-        textPage->coalesce(rulings.get());
-        tbx::SheetWriter(*textPage, rulings->tables()).dump(workbook.get(), pageCount);
+        // Text at a quarter turn is laid out in its own frame, its rulings with it.
+        const std::unique_ptr<tbx::PageRulings> turned = tbx::turnSideways(*textPage, rulings.get());
+        const tbx::PageRulings* laidOut = turned ? turned.get() : rulings.get();
+        textPage->coalesce(laidOut);
+        tbx::SheetWriter(*textPage, laidOut->tables()).dump(workbook.get(), pageCount);
         // The page's sheet is complete: its cells leave memory.
         workbook->SpillSheets();
     }

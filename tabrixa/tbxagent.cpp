@@ -1,6 +1,7 @@
 // tbxagent: converts one PDF document into an Excel workbook from the command line.
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -75,7 +76,11 @@ int main(int argc, char** argv) {
 
         // Test the document once: unreadable files and wrong passwords end here.
         conv.password_hint = "Please give it with --pswd=...";
-        pdf_open_source(source, conv.password, conv.password_hint).reset();
+        try {
+            pdf_open_source(source, conv.password, conv.password_hint).reset();
+        } catch (const std::bad_alloc&) {
+            // Short of memory: the run meets it again and reports it in its own words.
+        }
 
         if (conv.destination.empty()) conv.destination = tk_default_destination(source);
         // The run checks the destination before it converts the first page.

@@ -60,8 +60,9 @@ def assemble(objs, root):
     return bytes(out)
 
 
-def build(pages, media=(612, 792), compress=True):
-    """The bytes of a PDF whose pages have the given content streams."""
+def build(pages, media=(612, 792), compress=True, rotate=0):
+    """The bytes of a PDF whose pages have the given content streams (each
+    page turned by /Rotate `rotate` when it is not 0)."""
     objs = []  # bodies, object i+1
 
     def add(body):
@@ -81,8 +82,9 @@ def build(pages, media=(612, 792), compress=True):
             cid = add(b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(data) + data + b"\nendstream")
         else:
             cid = add(b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream")
-        page_ids.append(add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 %g %g] /Contents %d 0 R "
-                            b"/Resources << /Font << %s >> >> >>" % (pages_id, media[0], media[1], cid, font_dict)))
+        turn = b" /Rotate %d" % rotate if rotate else b""
+        page_ids.append(add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 %g %g]%s /Contents %d 0 R "
+                            b"/Resources << /Font << %s >> >> >>" % (pages_id, media[0], media[1], turn, cid, font_dict)))
     kids = b" ".join(b"%d 0 R" % i for i in page_ids)
     assert add(b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, len(page_ids))) == pages_id
     catalog = add(b"<< /Type /Catalog /Pages %d 0 R >>" % pages_id)

@@ -285,4 +285,13 @@ constexpr double rowLineSpacing = 1.2;
 constexpr double baseBottomShare = 0.72;
 constexpr double baseTopShare = 0.28;
 
+// ---------------------------------------------------------------- turned text
+// A block of turned text beside upright text is laid out this many points
+// below and to the right of everything upright, so that no upright row or
+// column takes it in.
+constexpr double turnedBlockGapPt = 36.0;
+// Turned text whose base lines all lie within this many ems (of its largest
+// size) is one line: it is not laid out apart.
+constexpr double turnedLineEms = 0.5;
+
 }  // namespace tbx::rules

@@ -25,6 +25,9 @@ public:
     virtual int cellHoldingMost(double x1, double x2, double y1, double y2) const = 0;
     // Every vertical ruling of the page (of its tables and loose lines) in points, by x.
     virtual std::vector<TableRuling> verticalRulings() const = 0;
+    // Every horizontal ruling of the page in points, by y: the vertical ones
+    // of a page laid out turned a quarter. None unless the rulings know them.
+    virtual std::vector<TablePartialRule> horizontalRulings() const { return {}; }
     // The page's ruled tables as they stand now.
     virtual PageTables tables() const = 0;
 };

@@ -67,6 +67,8 @@ public:
     // Table number t to change (split columns), or null as find.
     TableRecord* edit(int t) { return const_cast<TableRecord*>(find(t)); }
     bool empty() const { return tables_.empty(); }
+    // Entries, rejected tables included (numbered 1 to count).
+    int count() const { return static_cast<int>(tables_.size()); }
 
 private:
     std::vector<TableRecord> tables_;

@@ -646,5 +646,102 @@ class Tables(unittest.TestCase):
         self.assertAlmostEqual(sheet.rowinfo_map[r].height, 400, delta=12)
 
 
+class SidewaysPages(unittest.TestCase):
+    """A table read with the page turned a quarter gives the cells it gives upright."""
+    DATA = [["Region", "Units", "Price", "Share"],
+            ["North Shore", "1204", "3.5", "12.75"],
+            ["South Coast", "87", "12.25", "0.5"],
+            ["East", "9310", "0.75", "41"],
+            ["Western Isles", "455", "101.4", "7.25"]]
+    COLS = [120, 70, 70, 80]
+    EM = {"F1": 0.556, "F3": 0.5, "F4": 0.6}
+    # Table space (u along the text, v up, the table's top left corner at 0, 0)
+    # to the page: upright, turned clockwise and anticlockwise on a portrait page.
+    PLACES = {"upright": (1, 0, 0, 1, 72, 700), "clockwise": (0, -1, 1, 0, 400, 720),
+              "anticlockwise": (0, 1, -1, 0, 200, 100)}
+
+    def table(self, font, size, ruled, row_gap):
+        rows = [size + row_gap] * len(self.DATA)
+        out = [pdfgen.grid(0, 0, self.COLS, rows)] if ruled else []
+        y = 0
+        for r, row in enumerate(self.DATA):
+            y -= rows[r]
+            x = 0
+            for c, value in enumerate(row):
+                if c == 0 or r == 0:
+                    out.append(pdfgen.text(x + 4, y + row_gap / 2 + 2, value, font, size))
+                else:  # figures stand right
+                    width = self.EM[font] * size * len(value)
+                    out.append(pdfgen.text(x + self.COLS[c] - 4 - width, y + row_gap / 2 + 2, value, font, size))
+                x += self.COLS[c]
+        return "".join(out)
+
+    def placed(self, content, place):
+        return "q %g %g %g %g %g %g cm\n%sQ\n" % (self.PLACES[place] + (content,))
+
+    def convert(self, name, content, **kw):
+        pdf = cu.path(name + ".pdf")
+        pdfgen.write(pdf, [content], **kw)
+        return cu.convert(pdf, cu.path(name + ".xls")).sheet_by_index(0)
+
+    @staticmethod
+    def rows(sheet, first=0):
+        """The values of each non-empty row from `first` on, with their columns counted from the leftmost."""
+        found = {k: v for k, (_, v) in cu.cells(sheet).items() if k[0] >= first}
+        left = min(c for _, c in found)
+        out = {}
+        for (r, c), v in sorted(found.items()):
+            out.setdefault(r, []).append((c - left, v))
+        return list(out.values())
+
+    def expected(self):
+        def value(s):
+            try:
+                return float(s)
+            except ValueError:
+                return s
+        return [[value(v) for v in row] for row in self.DATA]
+
+    def test_a_table_turned_either_way_or_on_a_turned_page_gives_the_upright_cells(self):
+        for font, size, ruled, gap in (("F1", 9, True, 8), ("F3", 11, False, 6), ("F4", 7, True, 5),
+                                       ("F1", 12, False, 9)):
+            with self.subTest(font=font, size=size, ruled=ruled):
+                body = self.table(font, size, ruled, gap)
+                upright = self.rows(self.convert("upright", self.placed(body, "upright")))
+                # (Courier's wide blanks may be written doubled.)
+                self.assertEqual([[" ".join(v.split()) if isinstance(v, str) else v for _, v in row] for row in upright],
+                                 self.expected())
+                for place in ("clockwise", "anticlockwise"):
+                    self.assertEqual(self.rows(self.convert(place, self.placed(body, place))), upright, place)
+                for rotate in (90, 270):
+                    sheet = self.convert("rotate%d" % rotate, "q 1 0 0 1 72 540 cm\n%sQ\n" % body,
+                                         media=(792, 612), rotate=rotate)
+                    self.assertEqual(self.rows(sheet), upright, rotate)
+
+    def test_a_turned_table_beside_upright_text_is_a_region_of_its_own_after_it(self):
+        prose = ["The survey covered four regions in the spring.",
+                 "Units are counted at the end of each month,",
+                 "prices are averages over the quarter."]
+        for font, size, ruled in (("F1", 9, True), ("F3", 10, False)):
+            with self.subTest(font=font, ruled=ruled):
+                body = self.table(font, size, ruled, 7)
+                upright = self.rows(self.convert("upright", self.placed(body, "upright")))
+                text = "".join(pdfgen.text(72, 740 - 14 * i, line, "F1", 10) for i, line in enumerate(prose))
+                turned = "q 0 -1 1 0 560 600 cm\n%sQ\n" % body
+                sheet = self.convert("beside", text + turned)
+                for i, line in enumerate(prose):
+                    self.assertEqual(cu.find_text(sheet, line)[0], cu.find_text(sheet, prose[0])[0] + i)
+                below = cu.find_text(sheet, prose[-1])[0] + 1
+                self.assertEqual(self.rows(sheet, below), upright)
+
+    def test_a_turned_line_alone_in_the_margin_stays_one_cell_in_the_first_column_after_the_text(self):
+        prose = ["Results of the spring survey by region,", "with the units counted each month."]
+        text = "".join(pdfgen.text(72, 740 - 14 * i, line, "F3", 11) for i, line in enumerate(prose))
+        label = "q 0 1 -1 0 40 250 cm\n%sQ\n" % pdfgen.text(0, 0, "arXiv:2101.00001v1 [stat.ME] 1 Jan 2021", "F1", 9)
+        sheet = self.convert("label", text + label)
+        r, c, _ = cu.find_text(sheet, "arXiv:2101.00001v1 [stat.ME] 1 Jan 2021")
+        self.assertEqual((r, c), (cu.find_text(sheet, prose[-1])[0] + 1, 0))
+
+
 if __name__ == "__main__":
     unittest.main()
