@@ -186,6 +186,7 @@ void SheetWriter::dump(xls_core::workbook* wb, int pageCount) {
     for (auto& region : regions.regions)
         if (region->id == PageRegion::verticalTextId) row += writer.dumpVertical(*region, row);
     uncoverMergedValues(*sheet);
+    regroupPointGroupedNumbers(*sheet, writer.cells());
     widenForFigures(*sheet, writer.cells(), widths, digit);
     fitRowHeights(*sheet, writer.cells());
     warnAboutLimits(page_.pageNumber > 0 ? page_.pageNumber : pageCount + 1, grid.columnCount(), writer.cells());

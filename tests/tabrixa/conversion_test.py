@@ -263,6 +263,36 @@ class Numbers(unittest.TestCase):
     def test_finite_decimal_numbers_become_number_cells(self):
         self.check()
 
+    def test_points_group_thousands_where_the_figures_mark_decimals_with_commas(self):
+        # Counts beside shares, ruled and unruled, in three fonts of 7 to 12
+        # pt. Where a share shows the decimal comma ("0,37027") a count such
+        # as "8.002" means 8002; where one shows the point it stays 8.002.
+        counts = [("Austria", "8.002", 8002), ("Belgium", "975", 975), ("Germany", "122.250", 122250),
+                  ("Ireland", "-30.700", -30700)]
+        comma_shares, point_shares = ["0,37027", "1,5", "12,25", "3,1"], ["0.37027", "1.5", "12.25", "3.1"]
+        pages, expected = [], []
+        for font, size, gap, ruled, shares in (("F1", 9, 30, False, comma_shares), ("F3", 12, 16, True, comma_shares),
+                                               ("F4", 7, 24, True, point_shares), ("F1", 10, 20, False, point_shares)):
+            width = 0.6 if font == "F4" else 0.556
+            step = size * 1.8
+            body = []
+            for i, ((label, count, _), share) in enumerate(zip(counts, shares)):
+                y = 700 - step * i
+                x = 200 + gap
+                body += [pdfgen.text(72, y, label, font, size),
+                         pdfgen.text(x - len(count) * width * size, y, count, font, size),
+                         pdfgen.text(x + 60 + gap - len(share) * width * size, y, share, font, size)]
+            if ruled:
+                body.append(pdfgen.grid(66, 700 + step * 0.7, [120, 60 + gap, 60 + gap], [step] * len(counts)))
+            pages.append("".join(body))
+            expected.append([meant if shares is comma_shares else float(text) for _, text, meant in counts])
+        pdf = cu.path("decimal_marks.pdf")
+        pdfgen.write(pdf, pages)
+        book = cu.convert(pdf, cu.path("decimal_marks.xls"))
+        for page, sheet in enumerate(book.sheets()):
+            for value in expected[page]:
+                cu.find_number(sheet, value)
+
     def test_a_decimal_comma_locale_changes_nothing(self):
         env = cu.decimal_comma_env()
         if env is None:
