@@ -644,6 +644,29 @@ class Fonts(unittest.TestCase):
         r, _, _ = cu.find_text(sheet, "Totals are given in thousands.")
         self.assertLess(sheet.rowinfo_map[r].height, 16 * 20)
 
+    def test_ruled_rows_of_small_text_are_as_tall_as_readers_draw_it(self):
+        # Ruled rows as close as the page sets them (1.2 times the size) in
+        # three fonts of 6 to 12 pt: LibreOffice's borders cut a line lower
+        # than 1.15 ems and 2.8 points of padding, so the row gets at least that.
+        pages, sizes = [], []
+        labels = ["North", "South-east", "Inland waters", "Islands"]
+        for font, size in (("F1", 6), ("F3", 7), ("F4", 9), ("F1", 12)):
+            step = size * 1.2
+            body = [pdfgen.grid(72, 700, [90, 60], [step] * 4)]
+            for i in range(4):
+                y = 700 - step * (i + 1) + size * 0.25
+                body += [pdfgen.text(75, y, labels[i], font, size), pdfgen.text(165, y, str(100 + i), font, size)]
+            pages.append("".join(body))
+            sizes.append(size)
+        pdf = cu.path("small_rows.pdf")
+        pdfgen.write(pdf, pages)
+        book = cu.convert(pdf, cu.path("small_rows.xls"))
+        for sheet, size in zip(book.sheets(), sizes):
+            for label in labels:
+                r, _, _ = cu.find_text(sheet, label)
+                self.assertIn(r, sheet.rowinfo_map)
+                self.assertGreaterEqual(sheet.rowinfo_map[r].height, round((1.15 * size + 2.8) * 20), (size, label))
+
 
 class Tables(unittest.TestCase):
     def test_ruled_table_cells_and_numbers(self):
