@@ -619,17 +619,21 @@ int splitRows(RuledRow& r, const TableRecord& table, const std::vector<RowCut>& 
             // for its figures (one cell so far); the others continue theirs,
             // one of them filling its cell (a column whose text is narrower
             // than its cell may wrap early beside it).
-            bool filled = false;
+            // In a table of text only, a cell whose text plainly wraps
+            // (filling its cell) carries its record's other cells along:
+            // their lines beside it continue theirs, even where a line of
+            // theirs ended early.
+            bool filled = false, stopped = false;
             for (int c : cs) {
                 const int above = inRow[static_cast<size_t>(c % B)];
                 const int wraps = above < 0 ? 0 : continues(c, piece(c, above), piece(c, b));
                 if (above < 0)
                     join = join && rowCells.size() == 1;
                 else if (wraps == 0)
-                    join = false;
+                    stopped = true;
                 filled = filled || wraps == 2;
             }
-            join = join && filled;
+            join = join && filled && (!stopped || !tableFigures);
         }
         if (!join) {
             if (b > 0) ++rows;

@@ -686,6 +686,38 @@ class Tables(unittest.TestCase):
         self.assertGreater(cu.find_text(sheet, "Totals are given in thousands.")[0],
                            cu.find_text(sheet, "West")[0])
 
+    def test_a_wrapped_term_keeps_its_definition_whole_in_a_ruled_table_of_text(self):
+        # Term | Definition, every record ruled, in three fonts of 8 to 12 pt.
+        # The second definition's first line ends early, though its next word
+        # would have fitted; the term beside it wraps: one record all the same.
+        records = [(["Retention period for", "signed contracts"],
+                    ["Ten years after the contract ends, unless", "the law of the country asks for longer."]),
+                   (["Access to archived", "payroll records"],
+                    ["Granted in writing, for", "audits and for requests of the employee."])]
+        pages = []
+        styles = (("F1", 8), ("F3", 10), ("F4", 12))
+        for font, size in styles:
+            term_w = len("Retention period for") * 0.6 * size + 8
+            def_w = len("audits and for requests of the employee.") * 0.6 * size + 12
+            step = size * 1.25
+            body, y = [], 700
+            for term, definition in records:
+                for k in range(2):
+                    base = y - step * (k + 1) + size * 0.1
+                    body += [pdfgen.text(76, base, term[k], font, size),
+                             pdfgen.text(76 + term_w, base, definition[k], font, size)]
+                y -= step * 2 + size * 0.6
+            body.append(pdfgen.grid(72, 700, [term_w, def_w], [step * 2 + size * 0.6] * 2))
+            pages.append("".join(body))
+        pdf = cu.path("ruled_terms.pdf")
+        pdfgen.write(pdf, pages)
+        book = cu.convert(pdf, cu.path("ruled_terms.xls"))
+        for sheet in book.sheets():
+            words = {" ".join(t.split()): (r, c) for (r, c), (_, t) in cu.cells(sheet).items() if isinstance(t, str)}
+            for term, definition in records:
+                r, c = words[" ".join(term)]
+                self.assertEqual(" ".join(sheet.cell_value(r, c + 1).split()), " ".join(definition), (sheet.name, term))
+
     def test_ruled_table_cells_get_borders_and_row_heights(self):
         pdf = cu.path("ruled.pdf")
         pdfgen.write(pdf, pdfgen.sample_pages())
