@@ -75,6 +75,38 @@ class ListRows(unittest.TestCase):
             row = cu.find_text(sheet, "Item %d" % i)[0]
             self.assertEqual(numbers.get(row), None if i == 3 else 10 * i + 0.25, "Item %d" % i)
 
+    def test_a_wrapped_definition_stays_beside_its_term_without_rules(self):
+        # An unruled glossary in two fonts of 7 to 12 pt and three gaps: a
+        # definition wrapped onto a line with no term before it continues
+        # its record. Below it, an address of three lines with nothing before
+        # them keeps a row per line.
+        records = [("Accrual", ["An expense recognised when it is incurred, not when", "it is paid, under the rules of the ledger."]),
+                   ("Amortisation", ["The spreading of an intangible asset's cost over the", "following years in which it is used."]),
+                   ("Balance", ["What remains in an account after every entry."]),
+                   ("Capital", ["Money invested in the business by its owners, and", "the profits it keeps."])]
+        address = ["Finance Office of the Northern Region", "Harbour Street 12", "Springfield"]
+        pages = []
+        for font, size, gap in (("F1", 9, 30), ("F3", 12, 20), ("F1", 7, 40)):
+            body, y = [], 700
+            for term, lines in records:
+                body.append(pdfgen.text(72, y, term, font, size))
+                for k, line in enumerate(lines):
+                    body.append(pdfgen.text(72 + 9 * size + gap, y - k * size * 1.2, line, font, size))
+                y -= len(lines) * size * 1.2 + size * 0.8
+            y -= 4 * size
+            for k, line in enumerate(address):
+                body.append(pdfgen.text(72, y - k * size * 1.2, line, font, size))
+            pages.append("".join(body))
+        pdf = cu.path("glossary.pdf")
+        pdfgen.write(pdf, pages)
+        book = cu.convert(pdf, cu.path("glossary.xls"))
+        for sheet in book.sheets():
+            for term, lines in records:
+                r, c, _ = cu.find_text(sheet, term)
+                self.assertEqual(sheet.cell_value(r, c + 1).strip(), " ".join(lines), (sheet.name, term))
+            self.assertEqual(sorted(cu.find_text(sheet, line)[0] for line in address),
+                             list(range(cu.find_text(sheet, address[0])[0], cu.find_text(sheet, address[0])[0] + 3)))
+
     def test_values_centred_beside_labels_of_one_two_and_three_lines(self):
         # Without ruled tables: labels wrapped over lines (11 points apart,
         # 9 pt), each row's figures centred beside them, set flush right in
