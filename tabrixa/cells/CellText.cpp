@@ -73,6 +73,93 @@ bool parseCellNumber(const std::wstring& text, double& value) {
 }
 
 
+DecimalMark decimalMarkOf(const std::wstring& figure) {
+    // The figure's digit groups and the separators between them; signs,
+    // brackets, currency and per cent around it do not count.
+    std::size_t b = 0, e = figure.size();
+    while (b < e && !isDigitCode(figure[b]) && std::wcschr(L" +-($", figure[b])) ++b;
+    while (e > b && !isDigitCode(figure[e - 1]) && std::wcschr(L" %)", figure[e - 1])) --e;
+    if (b == e) return DecimalMark::none;
+    std::vector<std::size_t> groups;  // digits per group
+    std::wstring seps;
+    std::size_t run = 0;
+    for (std::size_t i = b; i < e; ++i) {
+        if (isDigitCode(figure[i])) {
+            ++run;
+        } else if (figure[i] == L'.' || figure[i] == L',') {
+            groups.push_back(run);
+            seps += figure[i];
+            run = 0;
+        } else {
+            return DecimalMark::none;
+        }
+    }
+    groups.push_back(run);
+    if (seps.empty() || run == 0) return DecimalMark::none;
+    for (std::size_t g = 1; g + 1 < groups.size(); ++g)
+        if (groups[g] != 3) return DecimalMark::none;  // no grouping of thousands: a date, a version
+    const wchar_t last = seps.back();
+    const DecimalMark lastMark = last == L',' ? DecimalMark::comma : DecimalMark::point;
+    const DecimalMark otherMark = last == L',' ? DecimalMark::point : DecimalMark::comma;
+    const std::size_t lastCount = static_cast<std::size_t>(std::count(seps.begin(), seps.end(), last));
+    if (lastCount < seps.size()) {
+        // Both separators: groups of one kind, then the decimal mark once.
+        if (lastCount != 1 || groups.front() == 0 || groups.front() > 3) return DecimalMark::none;
+        return lastMark;
+    }
+    // Several of one kind group thousands, so the other is the decimal mark.
+    if (seps.size() > 1) return groups.back() == 3 && groups.front() > 0 && groups.front() <= 3 ? otherMark
+                                                                                                 : DecimalMark::none;
+    // One separator marks decimals unless three digits follow it after a
+    // group that could lead a thousand ("1.500", "12,273").
+    const bool couldGroup = groups.back() == 3 && groups.front() > 0 && groups.front() <= 3 &&
+                            !(groups.front() == 1 && figure[b] == L'0');
+    return couldGroup ? DecimalMark::none : lastMark;
+}
+
+std::size_t regroupPointGroupedNumbers(xls_core::worksheet& sheet, const PageCells& cells) {
+    bool comma = false, point = false;
+    auto note = [&](const std::wstring& text) {
+        // A text cell may hold several figures side by side.
+        std::size_t i = 0;
+        while (i < text.size()) {
+            while (i < text.size() && isCellBlank(text[i])) ++i;
+            std::size_t j = i;
+            while (j < text.size() && !isCellBlank(text[j])) ++j;
+            const DecimalMark mark = decimalMarkOf(text.substr(i, j - i));
+            comma = comma || mark == DecimalMark::comma;
+            point = point || mark == DecimalMark::point;
+            i = j;
+        }
+    };
+    for (const auto& place : cells.figureTexts)
+        if (const auto* label = dynamic_cast<const xls_core::label_t*>(sheet.GetCell(place.first, place.second)))
+            note(std::wstring(label->GetText().begin(), label->GetText().end()));
+    for (const auto& [place, text] : cells.numberTexts) note(text);
+    if (!comma || point) return 0;
+    std::size_t mended = 0;
+    for (const auto& [place, text] : cells.numberTexts) {
+        const xls_core::cell_t* cell = sheet.GetCell(place.first, place.second);
+        if (!dynamic_cast<const xls_core::number_t*>(cell)) continue;
+        // Only "d.ddd" (one to three digits, then three; a sign before).
+        const std::size_t sign = !text.empty() && (text[0] == L'-' || text[0] == L'+') ? 1 : 0;
+        const std::size_t dot = text.find(L'.');
+        if (dot == std::wstring::npos || dot <= sign || dot > sign + 3 || text.size() != dot + 4) continue;
+        std::wstring grouped = text.substr(0, dot) + text.substr(dot + 1);
+        if (!std::all_of(grouped.begin() + static_cast<std::ptrdiff_t>(sign), grouped.end(),
+                         [](wchar_t c) { return isDigitCode(c); }))
+            continue;
+        double value = 0;
+        if (!parseCellNumber(grouped, value)) continue;
+        tk_log::write(1, "number at (%u,%u) read with the page's point as a thousands mark", place.first,
+                      place.second);
+        sheet.number(place.first, place.second, value, cell->GetXF());
+        ++mended;
+    }
+    return mended;
+}
+
+
 void appendCellChar(std::wstring& text, Unicode code) {
     switch (code) {
         case 0x201C: case 0x201D: text += L'"'; return;

@@ -26,6 +26,14 @@ namespace tbx {
 constexpr std::size_t maxNumberDigits = 15;
 bool parseCellNumber(const std::wstring& text, double& value);
 
+// The decimal mark one figure shows, where no grouping could explain its
+// separator: "0,37027", "12,5", "1.234,5", "1.234.567" show the comma;
+// "3.14", "0.375", "1,234.5", "1,234,567" the point. A single separator
+// before three digits ("8.002", "12,273") shows none: it may group
+// thousands or mark decimals.
+enum class DecimalMark { none, point, comma };
+DecimalMark decimalMarkOf(const std::wstring& figure);
+
 // Appends the cell text of one Unicode code: typographic quotes and dashes
 // become plain ones, ligatures their letters, a soft hyphen a hyphen;
 // control codes are dropped (see isDroppedControl); codes above U+FFFF
@@ -69,6 +77,12 @@ xls_core::cell_t* putCellText(xls_core::worksheet& sheet, PageCells& cells, std:
 // Writes an empty cell unless the place already holds text or a number, or
 // lies beyond the sheet's last row; returns null when it wrote nothing.
 xls_core::cell_t* putEmptyCell(xls_core::worksheet& sheet, PageCells& cells, std::uint32_t row, std::uint32_t col);
+
+// A page whose figures show the comma as their decimal mark, and none the
+// point, groups thousands with points: its number cells read from a figure
+// such as "8.002" or "-30.700" are given the number meant (8002, -30700),
+// never a value 1,000 times too small. Returns the cells mended.
+std::size_t regroupPointGroupedNumbers(xls_core::worksheet& sheet, const PageCells& cells);
 
 // Readers show only the first cell of a merged range. Narrows every merged
 // range of the sheet so that no other cell of it holds text or a number:

@@ -111,6 +111,8 @@ void widenForFigures(xls_core::worksheet& sheet, const PageCells& cells, const s
 
 // A row is at least as tall as the largest font written in it (with the
 // line spacing readers give a font), beyond the height of a row without one.
+// A ruled row (its height given) also keeps the padding readers draw inside
+// a bordered cell, so that its border never cuts the text.
 void fitRowHeights(xls_core::worksheet& sheet, const PageCells& cells) {
     constexpr unsigned plainRow = 264;  // twips: readers' row for the default font
     std::map<std::uint32_t, unsigned> heights(cells.rowHeights);
@@ -118,7 +120,8 @@ void fitRowHeights(xls_core::worksheet& sheet, const PageCells& cells) {
         const unsigned wanted = rowHeightTwips(rules::rowLineSpacing * points);
         const auto it = heights.find(row);
         if (it != heights.end())
-            it->second = std::max(it->second, wanted);
+            it->second = std::max({it->second, wanted,
+                                   rowHeightTwips(rules::readerLineEms * points + rules::readerCellPaddingPt)});
         else if (wanted > plainRow && row < xls_core::max_rows)
             heights[row] = wanted;
     }
@@ -186,6 +189,7 @@ void SheetWriter::dump(xls_core::workbook* wb, int pageCount) {
     for (auto& region : regions.regions)
         if (region->id == PageRegion::verticalTextId) row += writer.dumpVertical(*region, row);
     uncoverMergedValues(*sheet);
+    regroupPointGroupedNumbers(*sheet, writer.cells());
     widenForFigures(*sheet, writer.cells(), widths, digit);
     fitRowHeights(*sheet, writer.cells());
     warnAboutLimits(page_.pageNumber > 0 ? page_.pageNumber : pageCount + 1, grid.columnCount(), writer.cells());

@@ -44,6 +44,19 @@ double figuresBeside(const std::vector<Placed>& byBase, const RegionBlock& blk, 
     return figure;
 }
 
+// A line of another block than b stands on the row of l, before it along
+// the reading direction (a term, a number or a bullet before its text).
+bool textBefore(const std::vector<Placed>& byBase, size_t b, const TextLine* l, bool leftToRight) {
+    const double size = l->sizeOrDefault();
+    auto it = std::lower_bound(byBase.begin(), byBase.end(), l->base - size,
+                               [](const Placed& p, double v) { return p.base < v; });
+    for (; it != byBase.end() && it->base <= l->base + size; ++it)
+        if (it->block != b && (leftToRight ? it->line->xMax <= l->xMin : it->line->xMin >= l->xMax) &&
+            compareLines(it->line, l) == 0)
+            return true;
+    return false;
+}
+
 // Cell c of a block continues the cell above it, u (a label wrapped over
 // lines): right under it, and either the line above filled its cell (the
 // next word would not have fitted after it) or the figures beside stand
@@ -64,10 +77,21 @@ bool continuesCell(const FlowCell& u, const FlowCell& c, const RegionBlock& blk,
     const double figure =
         figuresBeside(byBase, blk, b, leftToRight, first->base - rules::flowFigureSlackEms * size,
                       c.lines.back()->base + rules::flowFigureSlackEms * size);
-    if (std::isnan(figure)) return false;
-    if (figure > middle(first) + rules::flowFigureInsideEms * size &&
-        figure < middle(c.lines.back()) - rules::flowFigureInsideEms * size)
+    if (std::isnan(figure)) {
+        // No figures beside: only text before the cell's first line and none
+        // before the next (a glossary's definition wrapped beside its term,
+        // a list item beside its number), under a line of running text and
+        // starting in lower case, lets the next line continue it.
+        int words = 0;
+        for (const TextWord* w = above->words; w && words < 3; w = w->next) ++words;
+        if (words < 3 || above->xMax - above->xMin < rules::runningLineShare * (blk.xMax - blk.xMin) ||
+            next->words->text.empty() || !continuesInLowerCase(next->words->text[0]) ||
+            !textBefore(byBase, b, first, leftToRight) || textBefore(byBase, b, next, leftToRight))
+            return false;
+    } else if (figure > middle(first) + rules::flowFigureInsideEms * size &&
+               figure < middle(c.lines.back()) - rules::flowFigureInsideEms * size) {
         return true;
+    }
     double end = above->xMax;
     for (const TextLine* l : u.lines)
         if (l->base == above->base) end = std::max(end, l->xMax);

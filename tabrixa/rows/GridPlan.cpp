@@ -505,11 +505,13 @@ std::map<int, std::vector<size_t>> linesByCell(const RuledRow& r, Keep&& keep) {
 // starts in lower case and `wraps(cell, base line above, base line)` holds.
 // Its lines are one text on the first record's sheet row, merged over the
 // records down to its last line, rather than a piece beside each.
+// A line that starts in lower case (the rest of wrapped text, not a record's start).
+bool startsLower(const TextLine* l) {
+    return l->words && !l->words->text.empty() && continuesInLowerCase(l->words->text[0]);
+}
+
 template <class Wraps>
 void wrappedOverRecords(RuledRow& r, int firstBody, const std::vector<int>& rowOf, Wraps&& wraps) {
-    auto startsLower = [](const TextLine* l) {
-        return l->words && !l->words->text.empty() && isLowerCaseLetter(l->words->text[0]);
-    };
     for (auto& [cell, idx] : linesByCell(r, [&](int band) { return band >= firstBody; })) {
         for (size_t k = 0; k < idx.size();) {
             // Lines sharing a base line go together; a chain grows by whole base lines.
@@ -619,15 +621,25 @@ int splitRows(RuledRow& r, const TableRecord& table, const std::vector<RowCut>& 
             // for its figures (one cell so far); the others continue theirs,
             // one of them filling its cell (a column whose text is narrower
             // than its cell may wrap early beside it).
-            bool filled = false;
+            // In a table of text only, a cell whose text plainly wraps
+            // (filling its cell) carries its record's other cells along
+            // where every line on the base line starts in lower case: theirs
+            // continue too, even where a line of theirs ended early.
+            bool filled = false, stopped = false;
             for (int c : cs) {
                 const int above = inRow[static_cast<size_t>(c % B)];
                 const int wraps = above < 0 ? 0 : continues(c, piece(c, above), piece(c, b));
                 if (above < 0)
                     join = join && rowCells.size() == 1;
                 else if (wraps == 0)
-                    join = false;
+                    stopped = true;
                 filled = filled || wraps == 2;
+            }
+            if (stopped) {
+                bool lower = !tableFigures;
+                for (size_t i = 0; i < n && lower; ++i)
+                    if (r.band[i] == b) lower = startsLower(r[i].line);
+                join = join && lower;
             }
             join = join && filled;
         }

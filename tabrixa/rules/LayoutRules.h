@@ -281,6 +281,11 @@ constexpr double minColumnPt = 10.0;
 constexpr double cellMarginsPt = 7.0;
 // A row is this many times its largest font high.
 constexpr double rowLineSpacing = 1.2;
+// A bordered (ruled) row is at least readerLineEms of its largest font
+// plus readerCellPaddingPt points high: lower, LibreOffice's border cuts
+// the text's descenders (measured on its renders of 6 to 12 pt text).
+constexpr double readerLineEms = 1.15;
+constexpr double readerCellPaddingPt = 2.8;
 // A missing base line: this share of the bottom plus baseTopShare of the top.
 constexpr double baseBottomShare = 0.72;
 constexpr double baseTopShare = 0.28;

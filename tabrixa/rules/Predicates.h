@@ -58,6 +58,10 @@ inline bool nextWordWouldNotFit(double width, double size, double word, double r
     return widthWithNextWord(width, size, word) > room;
 }
 
+// A line of wrapped text after the first starts in lower case (a record
+// starts in upper case, with a figure or a mark): `first` is its first character.
+inline bool continuesInLowerCase(Unicode first) { return isLowerCaseLetter(first); }
+
 // A cell's lines on one base line, as the wrapped-text test reads them:
 // their extent, the largest size, the width of the first word of the
 // leftmost line, and whether all of them are figures. Empty until a line is added.

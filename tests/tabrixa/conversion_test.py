@@ -75,6 +75,38 @@ class ListRows(unittest.TestCase):
             row = cu.find_text(sheet, "Item %d" % i)[0]
             self.assertEqual(numbers.get(row), None if i == 3 else 10 * i + 0.25, "Item %d" % i)
 
+    def test_a_wrapped_definition_stays_beside_its_term_without_rules(self):
+        # An unruled glossary in two fonts of 7 to 12 pt and three gaps: a
+        # definition wrapped onto a line with no term before it continues
+        # its record. Below it, an address of three lines with nothing before
+        # them keeps a row per line.
+        records = [("Accrual", ["An expense recognised when it is incurred, not when", "it is paid, under the rules of the ledger."]),
+                   ("Amortisation", ["The spreading of an intangible asset's cost over the", "following years in which it is used."]),
+                   ("Balance", ["What remains in an account after every entry."]),
+                   ("Capital", ["Money invested in the business by its owners, and", "the profits it keeps."])]
+        address = ["Finance Office of the Northern Region", "Harbour Street 12", "Springfield"]
+        pages = []
+        for font, size, gap in (("F1", 9, 30), ("F3", 12, 20), ("F1", 7, 40)):
+            body, y = [], 700
+            for term, lines in records:
+                body.append(pdfgen.text(72, y, term, font, size))
+                for k, line in enumerate(lines):
+                    body.append(pdfgen.text(72 + 9 * size + gap, y - k * size * 1.2, line, font, size))
+                y -= len(lines) * size * 1.2 + size * 0.8
+            y -= 4 * size
+            for k, line in enumerate(address):
+                body.append(pdfgen.text(72, y - k * size * 1.2, line, font, size))
+            pages.append("".join(body))
+        pdf = cu.path("glossary.pdf")
+        pdfgen.write(pdf, pages)
+        book = cu.convert(pdf, cu.path("glossary.xls"))
+        for sheet in book.sheets():
+            for term, lines in records:
+                r, c, _ = cu.find_text(sheet, term)
+                self.assertEqual(sheet.cell_value(r, c + 1).strip(), " ".join(lines), (sheet.name, term))
+            self.assertEqual(sorted(cu.find_text(sheet, line)[0] for line in address),
+                             list(range(cu.find_text(sheet, address[0])[0], cu.find_text(sheet, address[0])[0] + 3)))
+
     def test_values_centred_beside_labels_of_one_two_and_three_lines(self):
         # Without ruled tables: labels wrapped over lines (11 points apart,
         # 9 pt), each row's figures centred beside them, set flush right in
@@ -262,6 +294,36 @@ class Numbers(unittest.TestCase):
 
     def test_finite_decimal_numbers_become_number_cells(self):
         self.check()
+
+    def test_points_group_thousands_where_the_figures_mark_decimals_with_commas(self):
+        # Counts beside shares, ruled and unruled, in three fonts of 7 to 12
+        # pt. Where a share shows the decimal comma ("0,37027") a count such
+        # as "8.002" means 8002; where one shows the point it stays 8.002.
+        counts = [("Austria", "8.002", 8002), ("Belgium", "975", 975), ("Germany", "122.250", 122250),
+                  ("Ireland", "-30.700", -30700)]
+        comma_shares, point_shares = ["0,37027", "1,5", "12,25", "3,1"], ["0.37027", "1.5", "12.25", "3.1"]
+        pages, expected = [], []
+        for font, size, gap, ruled, shares in (("F1", 9, 30, False, comma_shares), ("F3", 12, 16, True, comma_shares),
+                                               ("F4", 7, 24, True, point_shares), ("F1", 10, 20, False, point_shares)):
+            width = 0.6 if font == "F4" else 0.556
+            step = size * 1.8
+            body = []
+            for i, ((label, count, _), share) in enumerate(zip(counts, shares)):
+                y = 700 - step * i
+                x = 200 + gap
+                body += [pdfgen.text(72, y, label, font, size),
+                         pdfgen.text(x - len(count) * width * size, y, count, font, size),
+                         pdfgen.text(x + 60 + gap - len(share) * width * size, y, share, font, size)]
+            if ruled:
+                body.append(pdfgen.grid(66, 700 + step * 0.7, [120, 60 + gap, 60 + gap], [step] * len(counts)))
+            pages.append("".join(body))
+            expected.append([meant if shares is comma_shares else float(text) for _, text, meant in counts])
+        pdf = cu.path("decimal_marks.pdf")
+        pdfgen.write(pdf, pages)
+        book = cu.convert(pdf, cu.path("decimal_marks.xls"))
+        for page, sheet in enumerate(book.sheets()):
+            for value in expected[page]:
+                cu.find_number(sheet, value)
 
     def test_a_decimal_comma_locale_changes_nothing(self):
         env = cu.decimal_comma_env()
@@ -614,6 +676,29 @@ class Fonts(unittest.TestCase):
         r, _, _ = cu.find_text(sheet, "Totals are given in thousands.")
         self.assertLess(sheet.rowinfo_map[r].height, 16 * 20)
 
+    def test_ruled_rows_of_small_text_are_as_tall_as_readers_draw_it(self):
+        # Ruled rows as close as the page sets them (1.2 times the size) in
+        # three fonts of 6 to 12 pt: LibreOffice's borders cut a line lower
+        # than 1.15 ems and 2.8 points of padding, so the row gets at least that.
+        pages, sizes = [], []
+        labels = ["North", "South-east", "Inland waters", "Islands"]
+        for font, size in (("F1", 6), ("F3", 7), ("F4", 9), ("F1", 12)):
+            step = size * 1.2
+            body = [pdfgen.grid(72, 700, [90, 60], [step] * 4)]
+            for i in range(4):
+                y = 700 - step * (i + 1) + size * 0.25
+                body += [pdfgen.text(75, y, labels[i], font, size), pdfgen.text(165, y, str(100 + i), font, size)]
+            pages.append("".join(body))
+            sizes.append(size)
+        pdf = cu.path("small_rows.pdf")
+        pdfgen.write(pdf, pages)
+        book = cu.convert(pdf, cu.path("small_rows.xls"))
+        for sheet, size in zip(book.sheets(), sizes):
+            for label in labels:
+                r, _, _ = cu.find_text(sheet, label)
+                self.assertIn(r, sheet.rowinfo_map)
+                self.assertGreaterEqual(sheet.rowinfo_map[r].height, round((1.15 * size + 2.8) * 20), (size, label))
+
 
 class Tables(unittest.TestCase):
     def test_ruled_table_cells_and_numbers(self):
@@ -632,6 +717,38 @@ class Tables(unittest.TestCase):
         # The text below the table comes after the table's rows.
         self.assertGreater(cu.find_text(sheet, "Totals are given in thousands.")[0],
                            cu.find_text(sheet, "West")[0])
+
+    def test_a_wrapped_term_keeps_its_definition_whole_in_a_ruled_table_of_text(self):
+        # Term | Definition, every record ruled, in three fonts of 8 to 12 pt.
+        # The second definition's first line ends early, though its next word
+        # would have fitted; the term beside it wraps: one record all the same.
+        records = [(["Retention period for", "signed contracts"],
+                    ["Ten years after the contract ends, unless", "the law of the country asks for longer."]),
+                   (["Access to archived", "payroll records"],
+                    ["Granted in writing, for", "audits and for requests of the employee."])]
+        pages = []
+        styles = (("F1", 8), ("F3", 10), ("F4", 12))
+        for font, size in styles:
+            term_w = len("Retention period for") * 0.6 * size + 8
+            def_w = len("audits and for requests of the employee.") * 0.6 * size + 12
+            step = size * 1.25
+            body, y = [], 700
+            for term, definition in records:
+                for k in range(2):
+                    base = y - step * (k + 1) + size * 0.1
+                    body += [pdfgen.text(76, base, term[k], font, size),
+                             pdfgen.text(76 + term_w, base, definition[k], font, size)]
+                y -= step * 2 + size * 0.6
+            body.append(pdfgen.grid(72, 700, [term_w, def_w], [step * 2 + size * 0.6] * 2))
+            pages.append("".join(body))
+        pdf = cu.path("ruled_terms.pdf")
+        pdfgen.write(pdf, pages)
+        book = cu.convert(pdf, cu.path("ruled_terms.xls"))
+        for sheet in book.sheets():
+            words = {" ".join(t.split()): (r, c) for (r, c), (_, t) in cu.cells(sheet).items() if isinstance(t, str)}
+            for term, definition in records:
+                r, c = words[" ".join(term)]
+                self.assertEqual(" ".join(sheet.cell_value(r, c + 1).split()), " ".join(definition), (sheet.name, term))
 
     def test_ruled_table_cells_get_borders_and_row_heights(self):
         pdf = cu.path("ruled.pdf")

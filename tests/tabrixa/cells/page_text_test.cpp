@@ -113,6 +113,19 @@ TEST(CellNumbers, DecimalCommaLocaleChangesNothing) {
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+TEST(CellNumbers, AFigureShowsItsDecimalMarkOnlyWhereNoGroupingExplainsIt) {
+    using tbx::DecimalMark;
+    using tbx::decimalMarkOf;
+    for (const wchar_t* s : {L"0,37027", L"12,5", L"-1,00%", L"1.234,5", L"(1.234.567)", L"0,375", L"1234,567"})
+        EXPECT_EQ(decimalMarkOf(s), DecimalMark::comma) << std::string(s, s + wcslen(s));
+    for (const wchar_t* s : {L"3.14", L"0.375", L".5", L"1,234.5", L"$1,234,567", L"12345.678"})
+        EXPECT_EQ(decimalMarkOf(s), DecimalMark::point) << std::string(s, s + wcslen(s));
+    // Thousands or decimals alike; dates, versions and plain counts say nothing.
+    for (const wchar_t* s : {L"8.002", L"-30.700", L"12,273", L"975", L"12.03.2020", L"1.2.3", L"7.", L"1,23,456",
+                             L"1.234,5,6", L"abc", L""})
+        EXPECT_EQ(decimalMarkOf(s), DecimalMark::none) << std::string(s, s + wcslen(s));
+}
+
 TEST(CellChars, TextsLongerThanACellHoldsAreCutBetweenCharacters) {
     std::wstring fits(32767, L'a');
     tbx::fitCellText(fits);

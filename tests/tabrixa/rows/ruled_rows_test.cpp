@@ -71,3 +71,24 @@ TEST(RuledRows, AWrappedLabelStaysInItsRecord) {
     EXPECT_EQ(plan.subRowsOf(0), 3);
     EXPECT_EQ(subsOf(plan), "Item@0 Fresh green@1 apples@1 Pears@2 Price@0 1.20@1 3.40@2 ");
 }
+
+TEST(RuledRows, InATableOfTextAWrappedCellCarriesItsNeighboursLinesAlong) {
+    const tbx::PageTables tables = page_fixture::uniformTable(100, 300, 100, 160, 2, 1);
+    const tbx::TableRecord& table = *tables.find(1);
+    Blocks f;
+    // The term fills its cell and wraps; the definition's first line ended
+    // early though its next word would have fitted: one record all the same.
+    const tbx::GridPlan wrapped = planOf(
+        f, {{{"Access to archived", 115}, {"payroll records", 130}}, {{"Granted by", 115}, {"audits and requests", 130}}},
+        table);
+    EXPECT_EQ(wrapped.subRowsOf(0), 1);
+    EXPECT_EQ(subsOf(wrapped), "Access to archived@0 payroll records@0 Granted by@0 audits and requests@0 ");
+    // Short terms beside short definitions: a record per base line.
+    const tbx::GridPlan records =
+        planOf(f, {{{"Apples", 115}, {"Pears", 130}}, {{"Fruit", 115}, {"Fruit too", 130}}}, table);
+    EXPECT_EQ(subsOf(records), "Apples@0 Pears@1 Fruit@0 Fruit too@1 ");
+    // Beside figures a wrapped label stays whole but carries no figure along.
+    const tbx::GridPlan figures = planOf(
+        f, {{{"Access to archived", 115}, {"payroll records", 130}}, {{"1.20", 115}, {"3.40", 130}}}, table);
+    EXPECT_EQ(subsOf(figures), "Access to archived@0 payroll records@0 1.20@0 3.40@1 ");
+}
