@@ -167,9 +167,10 @@ void PageWords::placeSpan(Span& span) {
         lastPlacedForEmptyText = false;
         placeSpanGlyphs(span);
     } else if (!coversSpan(span)) {
-        // Over glyphs with no text before them to stand over them, it would
-        // lose what the page shows.
-        placeSpanGlyphs(span);
+        // An empty text says its glyphs add no text (a fake-bold copy drawn
+        // over the run it doubles): nothing is placed, and the word before
+        // does not reach over them to the next span.
+        charPos += span.bytes();
         lastPlacedForEmptyText = true;
     }
     // The word a span's text ends in may go on with the next span's.

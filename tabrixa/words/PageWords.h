@@ -131,8 +131,8 @@ private:
     bool spanWordOpen = false;   // curWord holds a span's text and may go on with the next span's
     int stringCharPos = 0;  // where the string being drawn starts
     TextWord* lastPlacedWord = nullptr;  // the word that took the last character placed
-    // ... and that character is a glyph's own, kept where its span's empty
-    // text had nothing before it to stand over it.
+    // ... but an empty text since then stood over nothing before it: the
+    // word ends there.
     bool lastPlacedForEmptyText = false;
     void clear();
     void fileWord(TextWord* word);

@@ -376,8 +376,7 @@ class Characters(unittest.TestCase):
         # changes nothing; a span on two lines keeps the glyphs drawn; a span
         # the page never closes still gives its text. Writers that tag every
         # glyph give the later glyphs of a cluster an empty text, which the
-        # cluster's text stands over (an empty text with nothing before it
-        # keeps what the glyph shows); a span that moves its glyphs with its
+        # cluster's text stands over; a span that moves its glyphs with its
         # own "cm" is placed where they stand, beside "Capital".
         def span(text, body):
             return "/Span <</ActualText (%s)>> BDC %s EMC " % (text, body)
@@ -388,8 +387,7 @@ class Characters(unittest.TestCase):
                 "BT /F1 10 Tf 72 520 Td " + "".join(span(c, "(%s) Tj" % c) for c in "Each") + "( glyph) Tj ET\n"
                 "BT /F1 10 Tf 72 490 Td (Geogra) Tj " + span("ph", "(p) Tj") + span("", "(h) Tj") +
                 "(y matters) Tj ET\n"
-                "BT /F1 10 Tf 72 460 Td (Mitar) Tj " + span("", "(-) Tj") + "( shown) Tj ( ) Tj " +
-                span("", "(as) Tj") + "( drawn) Tj ET\n"
+                "BT /F1 10 Tf 72 460 Td (Mitar) Tj " + span("", "(-) Tj") + "( shown drawn) Tj ET\n"
                 "BT /F1 10 Tf 72 430 Td (Capital) Tj ET " +
                 span("NORWAY", "q 1 0 0 1 100 -40 cm BT /F1 10 Tf 72 470 Td (norway) Tj ET Q") + "\n"
                 "BT /F1 10 Tf 72 400 Td /Span <</ActualText (Kept)>> BDC (kept) Tj ET\n")
@@ -398,7 +396,7 @@ class Characters(unittest.TestCase):
         sheet = cu.convert(pdf, cu.path("actual_text.xls")).sheet_by_index(0)
         rows = [" | ".join(str(v) for v in sheet.row_values(r) if str(v).strip()) for r in range(sheet.nrows)]
         self.assertEqual(rows, ["NORWAY is north", "Bigéche", "sweden", "two", "lines", "Each glyph",
-                                "Geography matters", "Mitar shown as drawn", "Capital | NORWAY", "Kept"])
+                                "Geography matters", "Mitar shown drawn", "Capital | NORWAY", "Kept"])
 
     def test_actual_text_of_right_to_left_glyphs_reads_from_the_right(self):
         # The page draws "shalom" left to right, last letter first: glyph d
@@ -436,6 +434,27 @@ class Characters(unittest.TestCase):
         sheet = cu.convert(pdf, cu.path("actual_text_blanks.xls")).sheet_by_index(0)
         self.assertEqual([v for _, (_, v) in sorted(cu.cells(sheet).items())],
                          ["Mitarbeiter", "\u2022 Item", "- Before", "Quote `after", "Done."])
+
+    def test_an_empty_actual_text_adds_no_text(self):
+        # A fake-bold run drawn twice, the copy a little to the left inside a
+        # span whose text is empty: written once, in fonts and sizes of all
+        # kinds, drawn as one string or glyph by glyph, beside a label whose
+        # copy is tagged the same way.
+        def fake_bold(font, size, x, y, s, shift, per_glyph=False):
+            def run(x0):
+                if not per_glyph:
+                    return "1 0 0 1 %g %g Tm (%s) Tj " % (x0, y, pdfgen.pdf_escape(s))
+                return "1 0 0 1 %g %g Tm " % (x0, y) + "".join(
+                    "(%s) Tj " % pdfgen.pdf_escape(c) for c in s)
+            return ("BT /%s %g Tf %s/Span <</ActualText ()>> BDC %sEMC ET\n" % (font, size, run(x), run(x - shift)))
+        page = (fake_bold("F2", 10, 72, 700, "2019 05", 0.5) + fake_bold("F1", 10, 250, 700, "Project", 0.5) +
+                fake_bold("F3", 7, 72, 680, "Since 2018", 0.3, True) + fake_bold("F4", 12, 250, 680, "Lead", 0.7) +
+                fake_bold("F2", 9, 72, 660, "Name", 0.5, True) + pdfgen.text(250, 660, "Engineer", "F1", 9))
+        pdf = cu.path("fake_bold.pdf")
+        pdfgen.write(pdf, [page])
+        sheet = cu.convert(pdf, cu.path("fake_bold.xls")).sheet_by_index(0)
+        rows = [[v for v in sheet.row_values(r) if str(v).strip()] for r in range(sheet.nrows)]
+        self.assertEqual([r for r in rows if r], [["2019 05", "Project"], ["Since 2018", "Lead"], ["Name", "Engineer"]])
 
     def test_raised_marks_stay_beside_their_figures(self):
         # Marks raised 0.7 em stand nearer the row above than their own base
