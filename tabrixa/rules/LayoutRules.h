@@ -77,6 +77,9 @@ constexpr double poolBucketsPerPt = 0.25;
 constexpr double spanBaseSlackPt = 0.5;
 constexpr double spanStepEms = 0.2;
 constexpr double spanEchoEms = 0.3;
+// A glyph after a soft hyphen's span whose base line lies within this many
+// ems of the span's goes on its line (the hyphen does not show there).
+constexpr double spanLineEms = 0.5;
 
 // ---------------------------------------------------------------- raised marks and accents
 // A raised mark (a footnote number or letter, an ordinal suffix) beside a

@@ -435,6 +435,26 @@ class Characters(unittest.TestCase):
         self.assertEqual([v for _, (_, v) in sorted(cu.cells(sheet).items())],
                          ["Mitarbeiter", "\u2022 Item", "- Before", "Quote `after", "Done."])
 
+    def test_a_soft_hyphen_shows_at_the_end_of_a_printed_line(self):
+        # The hyphen a writer draws where a word breaks across lines, tagged
+        # as a soft hyphen: kept at a line's end (the next line below, in
+        # another font and size, or the page's end), dropped inside a line.
+        def soft(font, size, x, y, before, after=None, lead=None):
+            out = "BT /%s %g Tf %g %g Td (%s) Tj /Span <</ActualText <FEFF00AD>>> BDC ( ) Tj EMC " % (
+                font, size, x, y, before)
+            if after is not None:
+                out += "0 %g Td (%s) Tj " % (-lead, after) if lead else "(%s) Tj " % after
+            return out + "ET\n"
+        pages = [soft("F1", 10, 72, 700, "phospho", "lipide", 12) + soft("F3", 7, 72, 640, "hyper", "kaliemie", 8.5) +
+                 soft("F4", 12, 72, 580, "Mit", "arbeiter") + soft("F2", 9, 72, 540, "Ende"),
+                 soft("F3", 11, 72, 700, "inter", "national", 13)]
+        pdf = cu.path("soft_hyphen.pdf")
+        pdfgen.write(pdf, pages)
+        book = cu.convert(pdf, cu.path("soft_hyphen.xls"))
+        texts = [[v for _, (_, v) in sorted(cu.cells(book.sheet_by_index(i)).items())] for i in range(2)]
+        self.assertEqual(texts, [["phospho-", "lipide", "hyper-", "kaliemie", "Mit arbeiter", "Ende-"],
+                                 ["inter-", "national"]])
+
     def test_an_empty_actual_text_adds_no_text(self):
         # A fake-bold run drawn twice, the copy a little to the left inside a
         # span whose text is empty: written once, in fonts and sizes of all
