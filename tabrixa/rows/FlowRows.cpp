@@ -75,8 +75,8 @@ bool continuesCell(const FlowCell& u, const FlowCell& c, const RegionBlock& blk,
     return nextWordWouldNotFit(end - std::min(first->xMin, above->xMin), size, word, blk.xMax - blk.xMin);
 }
 
-// Running text: four lines or more, three in four of them of three words or
-// more across four fifths of the block's width at least.
+}  // namespace
+
 bool runningText(const RegionBlock& blk) {
     const double width = blk.xMax - blk.xMin;
     int full = 0;
@@ -87,6 +87,8 @@ bool runningText(const RegionBlock& blk) {
     }
     return blk.lineCount() >= 4 && 4 * full >= 3 * blk.lineCount();
 }
+
+namespace {
 
 // Two cells of different blocks stand on one row: their first lines do,
 // or the middle of one lies between the middles of the first and the last
