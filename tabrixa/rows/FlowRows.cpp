@@ -65,6 +65,12 @@ bool continuesCell(const FlowCell& u, const FlowCell& c, const RegionBlock& blk,
         figuresBeside(byBase, blk, b, leftToRight, first->base - rules::flowFigureSlackEms * size,
                       c.lines.back()->base + rules::flowFigureSlackEms * size);
     if (std::isnan(figure)) return false;
+    // A value centred on the next line and the one after it: the next line
+    // is a label of its own, wrapped.
+    const double last = c.lines.back()->base;
+    if (!std::isnan(figuresBeside(byBase, blk, b, leftToRight, last + rules::flowFigureSlackEms * size,
+                                  last + rules::flowValueUnderShare * drop)))
+        return false;
     if (figure > middle(first) + rules::flowFigureInsideEms * size &&
         figure < middle(c.lines.back()) - rules::flowFigureInsideEms * size)
         return true;

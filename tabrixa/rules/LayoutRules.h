@@ -248,6 +248,9 @@ constexpr double flowWrapDropEms = 1.4;
 constexpr double flowCentreEms = 2.0;
 constexpr double flowFigureSlackEms = 0.3;
 constexpr double flowFigureInsideEms = 0.25;
+// A value centred under a label line (its base within this share of the
+// line drop below the line's) opens a record of its own at that line.
+constexpr double flowValueUnderShare = 0.5;
 // Running text: lines of three words across this share of the block.
 constexpr double runningLineShare = 0.8;
 // Lines on one base line within this share of the smaller size (sameBaseLine).

@@ -110,6 +110,35 @@ class ListRows(unittest.TestCase):
             row = cu.find_text(sheet, "Item %d" % i)[0]
             self.assertEqual(numbers.get(row), None if i == 3 else 10 * i + 0.25, "Item %d" % i)
 
+    def test_a_label_with_its_own_value_never_takes_the_wrapped_label_under_it(self):
+        # Records set line under line with no gap between them: a one-line
+        # label with its value on its base line, then a label of two or three
+        # lines whose value is centred beside them (so it stands under the
+        # next label's first line). Fonts, sizes 7 to 12 pt.
+        records = [(["Ammonia (NH3)"], "10000"), (["Chlorofluorocarbons (CFCs)"], "1"),
+                   (["Flourine and inorganic compounds", "(as HF)"], "5000"), (["Halons"], "2"),
+                   (["Hydrochlorofluorocarbons and the", "perfluorocarbons of the", "group (HFCs)"], "700"),
+                   (["Hydrogen Cyanide (HCN)"], "200")]
+        pages = []
+        for font, size in (("F3", 7), ("F1", 9), ("F3", 10.5), ("F4", 8), ("F1", 12)):
+            lead, top = 1.1 * size, 720
+            parts = [pdfgen.text(60, top, "Pollutant", font, size), pdfgen.text(60 + 30 * size, top, "Air", font, size)]
+            for lines, value in records:
+                for i, line in enumerate(lines):
+                    parts.append(pdfgen.text(60, top - lead * (i + 1), line, font, size))
+                parts.append(pdfgen.text(60 + 30 * size, top - lead * (1 + (len(lines) - 1) / 2), value, font, size))
+                top -= lead * len(lines)
+            pages.append("".join(parts))
+        pdf = cu.path("centred_no_gap.pdf")
+        pdfgen.write(pdf, pages)
+        book = cu.convert(pdf, cu.path("centred_no_gap.xls"), options=["--no_graph"])
+        want = [["Pollutant", "Air"]] + [[" ".join(lines), float(value)] for lines, value in records]
+        for i in range(len(pages)):
+            sheet = book.sheet_by_index(i)
+            rows = [[" ".join(str(v).split()) if isinstance(v, str) else v for v in sheet.row_values(r) if v != ""]
+                    for r in range(sheet.nrows)]
+            self.assertEqual([r for r in rows if r], want, i)
+
     def test_values_centred_beside_labels_of_one_two_and_three_lines(self):
         # Without ruled tables: labels wrapped over lines (11 points apart,
         # 9 pt), each row's figures centred beside them, set flush right in
