@@ -124,12 +124,12 @@ int PageCells::rowBeside(const std::vector<TextLine*>& lines, int first, int end
          it != rowLines.end() && static_cast<int>(it->first) < end; ++it) {
         const TextLine* l = it->second;
         const int order = compareLines(l, top);
-        // A row wholly above; one that overlaps the first line (lines set
+        // A row above; one that overlaps the first line well (lines set
         // half a line apart) is as good as its row.
-        if (order < 0 && l->rot == 0 && l->yMax <= top->yMin)
-            start = static_cast<int>(it->first) + 1;
-        else if (order <= 0 || (l->rot == 0 && l->yMin < top->yMax))
-            return static_cast<int>(it->first);
+        const bool overlaps =
+            l->rot != 0 || overlapRatio(l->yMin, l->yMax, top->yMin, top->yMax) > rules::besideRowOverlap;
+        if (order == 0 || overlaps) return static_cast<int>(it->first);
+        if (order < 0) start = static_cast<int>(it->first) + 1;
     }
     return start;
 }

@@ -62,8 +62,8 @@ struct PageCells {
     // Counts the row as asked for (rowsNeeded) and tells whether it is on the sheet.
     bool countRow(std::uint32_t row);
     // The row that lines written beside rows first..end-1 start on: the row
-    // their first line stands on or overlaps, else the row after the last
-    // one wholly above it (text starting lower on the page starts lower on
+    // their first line stands on or overlaps well, else the row after the
+    // last one above it (text starting lower on the page starts lower on
     // the sheet).
     int rowBeside(const std::vector<TextLine*>& lines, int first, int end) const;
     void noteFont(std::uint32_t row, double points);

@@ -179,8 +179,10 @@ void SheetWriter::dump(xls_core::workbook* wb, int pageCount) {
             band.clear();
         }
         band.push_back(&r);
+        // Text beside starts on its own first line's row; ruled tables side
+        // by side all start on the band's first row.
         int start = row;
-        if (beside) {
+        if (beside && !r.isTable()) {
             std::vector<TextLine*> lines;
             for (const auto& b : r.blocks) lines.insert(lines.end(), b->lines.begin(), b->lines.end());
             start = writer.cells().rowBeside(lines, row, row + bandRows);

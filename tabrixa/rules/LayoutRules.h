@@ -251,6 +251,9 @@ constexpr double flowFigureInsideEms = 0.25;
 // A value centred under a label line (its base within this share of the
 // line drop below the line's) opens a record of its own at that line.
 constexpr double flowValueUnderShare = 0.5;
+// Text written beside rows (rowBeside) starts on a row whose line overlaps
+// its first line by more than this share of the shorter height.
+constexpr double besideRowOverlap = 0.25;
 // Running text: lines of three words across this share of the block.
 constexpr double runningLineShare = 0.8;
 // Lines on one base line within this share of the smaller size (sameBaseLine).

@@ -43,10 +43,11 @@ class TwoColumns(unittest.TestCase):
     def test_a_block_beside_others_starts_on_its_own_first_line(self):
         # Options indented right of a form's labels, starting below the last
         # label (a field's value beside one label), on a label's base line or
-        # half a line under it; fonts, sizes 7 to 12 pt, one to three lines
-        # each. Texts share a row where they share a base line, and rows go
-        # down the page as the base lines do.
-        def page(font, size, options, first_at):
+        # half a line under it, with or without a radio mark before the
+        # first; fonts, sizes 7 to 12 pt, one to three lines each. Texts
+        # share a row where they share a base line, and rows go down the
+        # page as the base lines do.
+        def page(font, size, options, first_at, bullet=False):
             lead = size * 2.4
             top = 720
             bases = {t: top - i * lead for i, t in enumerate(["Where is my form?", "Text Field", "Other stuff."])}
@@ -56,16 +57,20 @@ class TwoColumns(unittest.TestCase):
             bases["After"] = y - len(options) * size * 1.8 - 4 * size
             indent = {t: size * 13 + (i % 2) * 3 for i, t in enumerate(options)}
             indent["soup"] = size * 8
-            return "".join(pdfgen.text(56 + indent.get(t, 0), b, t, font, size) for t, b in bases.items()), bases
+            out = "".join(pdfgen.text(56 + indent.get(t, 0), b, t, font, size) for t, b in bases.items())
+            if bullet:  # a radio button's mark before the first option
+                out += pdfgen.text(56 + size * 11.8, y, "\x95", "F1", size * 0.75)
+            return out, bases
         cases = [("F3", 12, ["r1-a", "r1-b", "r1-c"], 2.6), ("F1", 7, ["yes", "no"], 3),
-                 ("F4", 9, ["one"], 2.5), ("F1", 10, ["beside", "below"], 1), ("F3", 11, ["half", "way"], 1.25)]
+                 ("F4", 9, ["one"], 2.5), ("F1", 10, ["beside", "below"], 1), ("F3", 11, ["half", "way"], 1.25),
+                 ("F3", 12, ["r1-a", "r1-b", "r1-c"], 2.3, True)]
         pages = [page(*c) for c in cases]
         pdf = cu.path("indented.pdf")
         pdfgen.write(pdf, [p for p, _ in pages])
         book = cu.convert(pdf, cu.path("indented.xls"))
         for i, (_, bases) in enumerate(pages):
             sheet = book.sheet_by_index(i)
-            row = {v: r for r in range(sheet.nrows) for v in sheet.row_values(r) if v != ""}
+            row = {v: r for r in range(sheet.nrows) for v in sheet.row_values(r) if v not in ("", "\u2022")}
             tops = []  # the base lines down the page; within a point they are one
             for b in sorted(bases.values(), reverse=True):
                 if not tops or tops[-1] - b > 1:
