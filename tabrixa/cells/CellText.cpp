@@ -11,6 +11,8 @@
 
 #include "TK/tk_log.h"
 #include "XLS/xls_workbook.h"
+#include "tabrixa/lines/LineOrder.h"
+#include "tabrixa/lines/TextLine.h"
 #include "tabrixa/rules/Predicates.h"
 #include "tabrixa/rules/TextHelpers.h"
 
@@ -196,6 +198,27 @@ bool fitCellText(std::wstring& text) {
 bool PageCells::countRow(std::uint32_t row) {
     if (row >= rowsNeeded) rowsNeeded = row + 1;
     return row < xls_core::max_rows;
+}
+
+int PageCells::rowBeside(const std::vector<TextLine*>& lines, int first, int end) const {
+    const TextLine* top = nullptr;
+    for (const TextLine* l : lines)
+        if (l->words && (!top || compareLinesInOrder(l, top) < 0)) top = l;
+    // Upright text only: the others keep the rows of what they stand beside.
+    if (!top || first < 0 || top->rot != 0) return first;
+    int start = first;
+    for (auto it = rowLines.lower_bound(static_cast<std::uint32_t>(first));
+         it != rowLines.end() && static_cast<int>(it->first) < end; ++it) {
+        const TextLine* l = it->second;
+        const int order = compareLines(l, top);
+        // A row above; one that overlaps the first line well (lines set
+        // half a line apart) is as good as its row.
+        const bool overlaps =
+            l->rot != 0 || overlapRatio(l->yMin, l->yMax, top->yMin, top->yMax) > rules::besideRowOverlap;
+        if (order == 0 || overlaps) return static_cast<int>(it->first);
+        if (order < 0) start = static_cast<int>(it->first) + 1;
+    }
+    return start;
 }
 
 void PageCells::noteFont(std::uint32_t row, double points) {

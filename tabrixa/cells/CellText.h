@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <CharTypes.h>
 
@@ -16,6 +17,8 @@ class cell_t;
 }  // namespace xls_core
 
 namespace tbx {
+
+class TextLine;
 
 // A cell text is a number when, read in the "C" locale, it is a finite
 // decimal number from its first to its last character (leading blanks,
@@ -61,8 +64,16 @@ struct PageCells {
     // (points) written in each row; the sheet gets them when the page is done.
     std::map<std::uint32_t, unsigned> rowHeights;
     std::map<std::uint32_t, double> rowFonts;
+    // A line that opens a cell in each row written, the first one: where the
+    // row stands on the page, for regions written beside it.
+    std::map<std::uint32_t, const TextLine*> rowLines;
     // Counts the row as asked for (rowsNeeded) and tells whether it is on the sheet.
     bool countRow(std::uint32_t row);
+    // The row that lines written beside rows first..end-1 start on: the row
+    // their first line stands on or overlaps well, else the row after the
+    // last one above it (text starting lower on the page starts lower on
+    // the sheet).
+    int rowBeside(const std::vector<TextLine*>& lines, int first, int end) const;
     void noteFont(std::uint32_t row, double points);
 };
 

@@ -360,7 +360,9 @@ int RegionWriter::dumpFlow(PageRegion& region, int firstRow) {
         RegionBlock& b = *bp;
         const auto& nested = b.subRegions;
         size_t ni = 0, li = 0;
-        int rows = 0;
+        // A block beside those written starts on its own first line's row;
+        // columns of running text each start at the top.
+        int rows = runningText(b) ? 0 : cells_.rowBeside(b.lines, firstRow, firstRow + result) - firstRow;
         double limit = nested.empty() ? b.yMax : nested.front()->yMin;
         while (li < b.lines.size() || ni < nested.size()) {
             bool progress = false;

@@ -182,7 +182,15 @@ void SheetWriter::dump(xls_core::workbook* wb, int pageCount) {
             band.clear();
         }
         band.push_back(&r);
-        bandRows = std::max(bandRows, writer.dumpRegion(*region, row));
+        // Text beside starts on its own first line's row; ruled tables side
+        // by side all start on the band's first row.
+        int start = row;
+        if (beside && !r.isTable()) {
+            std::vector<TextLine*> lines;
+            for (const auto& b : r.blocks) lines.insert(lines.end(), b->lines.begin(), b->lines.end());
+            start = writer.cells().rowBeside(lines, row, row + bandRows);
+        }
+        bandRows = std::max(bandRows, start - row + writer.dumpRegion(*region, start));
     }
     row += bandRows;
     // Vertical text has no place in the page's columns; it follows the rest.
@@ -231,6 +239,7 @@ void SheetWriter::setCellFont(TextLine* line, xls_core::cell_t* cell, PageCells&
     const int h = fontHeightTwips(line->meanFontSize());
     if (h > 0) cell->set_font_height(h);
     cells.noteFont(cell->GetRow(), line->meanFontSize());
+    cells.rowLines.emplace(cell->GetRow(), line);
     // Cell texts are Unicode: a symbol face would draw them as other glyphs.
     // The first word in a text face names the font; without one the cell
     // keeps the default face.

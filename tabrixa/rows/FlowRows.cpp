@@ -88,9 +88,16 @@ bool continuesCell(const FlowCell& u, const FlowCell& c, const RegionBlock& blk,
             next->words->text.empty() || !continuesInLowerCase(next->words->text[0]) ||
             !textBefore(byBase, b, first, leftToRight) || textBefore(byBase, b, next, leftToRight))
             return false;
-    } else if (figure > middle(first) + rules::flowFigureInsideEms * size &&
-               figure < middle(c.lines.back()) - rules::flowFigureInsideEms * size) {
-        return true;
+    } else {
+        // A value centred on the next line and the one after it: the next line
+        // is a label of its own, wrapped.
+        const double last = c.lines.back()->base;
+        if (!std::isnan(figuresBeside(byBase, blk, b, leftToRight, last + rules::flowFigureSlackEms * size,
+                                      last + rules::flowValueUnderShare * drop)))
+            return false;
+        if (figure > middle(first) + rules::flowFigureInsideEms * size &&
+            figure < middle(c.lines.back()) - rules::flowFigureInsideEms * size)
+            return true;
     }
     double end = above->xMax;
     for (const TextLine* l : u.lines)
@@ -99,8 +106,8 @@ bool continuesCell(const FlowCell& u, const FlowCell& c, const RegionBlock& blk,
     return nextWordWouldNotFit(end - std::min(first->xMin, above->xMin), size, word, blk.xMax - blk.xMin);
 }
 
-// Running text: four lines or more, three in four of them of three words or
-// more across four fifths of the block's width at least.
+}  // namespace
+
 bool runningText(const RegionBlock& blk) {
     const double width = blk.xMax - blk.xMin;
     int full = 0;
@@ -111,6 +118,8 @@ bool runningText(const RegionBlock& blk) {
     }
     return blk.lineCount() >= 4 && 4 * full >= 3 * blk.lineCount();
 }
+
+namespace {
 
 // Two cells of different blocks stand on one row: their first lines do,
 // or the middle of one lies between the middles of the first and the last

@@ -40,6 +40,10 @@ struct FlowRows {
 // first and last lines (a value centred beside a label of two lines).
 FlowRows planFlowRows(const TextPage& page, const std::vector<const RegionBlock*>& blocks);
 
+// Running text: four lines or more, three in four of them of three words or
+// more across four fifths of the block's width at least.
+bool runningText(const RegionBlock& blk);
+
 // The cells lines make when they are written one cell under the other: a
 // line that opens none (a sliver of one character, a line without words),
 // and the end of the cell line i opens (the lines after it that stand beside

@@ -77,6 +77,9 @@ constexpr double poolBucketsPerPt = 0.25;
 constexpr double spanBaseSlackPt = 0.5;
 constexpr double spanStepEms = 0.2;
 constexpr double spanEchoEms = 0.3;
+// A glyph after a soft hyphen's span whose base line lies within this many
+// ems of the span's goes on its line (the hyphen does not show there).
+constexpr double spanLineEms = 0.5;
 
 // ---------------------------------------------------------------- raised marks and accents
 // A raised mark (a footnote number or letter, an ordinal suffix) beside a
@@ -245,6 +248,12 @@ constexpr double flowWrapDropEms = 1.4;
 constexpr double flowCentreEms = 2.0;
 constexpr double flowFigureSlackEms = 0.3;
 constexpr double flowFigureInsideEms = 0.25;
+// A value centred under a label line (its base within this share of the
+// line drop below the line's) opens a record of its own at that line.
+constexpr double flowValueUnderShare = 0.5;
+// Text written beside rows (rowBeside) starts on a row whose line overlaps
+// its first line by more than this share of the shorter height.
+constexpr double besideRowOverlap = 0.25;
 // Running text: lines of three words across this share of the block.
 constexpr double runningLineShare = 0.8;
 // Lines on one base line within this share of the smaller size (sameBaseLine).

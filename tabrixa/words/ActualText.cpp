@@ -66,7 +66,15 @@ bool oneRun(const std::vector<Held>& glyphs, int rot, double size, Run& run) {
     return !(forwards > 0 && backwards > 0) && run.lo <= run.hi;
 }
 
+constexpr Unicode softHyphenChar = 0xAD;
+
 }  // namespace
+
+bool PageWords::Span::goesOnAt(double x1, double y1) const {
+    const int rot = textRotation(state.get());
+    const Glyph& g0 = glyphs.front().at;
+    return std::fabs(baseOf(rot, x1, y1) - baseOf(rot, g0.x1, g0.y1)) <= rules::spanLineEms * std::fabs(fontSize);
+}
 
 bool PageWords::Span::blanks() const {
     return std::all_of(glyphs.begin(), glyphs.end(),
@@ -82,10 +90,13 @@ int PageWords::Span::bytes() const {
 void PageWords::beginActualText(const Unicode* text, int len) {
     if (actualTextDepth++ > 0) return;  // an inner span: the outer one's text stands for all
     openSpan = Span();
-    // Invisible characters read as nothing (a soft hyphen over a blank is no
-    // hyphen the page shows).
-    for (int i = 0; text && i < len; ++i)
+    // Invisible characters read as nothing (a soft hyphen inside a line is
+    // no hyphen the page shows; at a line's end it is, see settleBlankSpan).
+    for (int i = 0; text && i < len; ++i) {
         if (!isInvisibleChar(text[i])) openSpan.text.push_back(text[i]);
+        if (text[i] == softHyphenChar) openSpan.softHyphen = true;
+    }
+    if (!openSpan.text.empty()) openSpan.softHyphen = false;
 }
 
 void PageWords::holdSpanGlyph(GfxState* state, const Glyph& g) {
@@ -106,6 +117,11 @@ void PageWords::endActualText() {
     Span span = std::move(openSpan);
     openSpan = Span();
     if (span.glyphs.empty()) return;  // nothing shown, nothing to place
+    if (span.softHyphen) {
+        // Whether a line goes on after it is known at the next glyph.
+        blankSpan = std::move(span);
+        return;
+    }
     if (span.blanks() && hasVisibleChar(span.text)) {
         // A blank that carries a character: some writers tag the blank beside
         // a bullet or a dash with that same character, which the page shows
@@ -143,6 +159,9 @@ void PageWords::settleBlankSpan(const Unicode* u, int uLen, double x1, double y1
                       std::fabs(baseOf(rot, x1, y1) - run.base) <= rules::spanBaseSlackPt &&
                       std::fabs(alongOf(rot, x1, y1) - run.hi) <= rules::spanEchoEms * size;
     if (echo) span.text.clear();
+    // A soft hyphen shows where its line ends: the next glyph stands on
+    // another base line.
+    if (span.softHyphen && !(u && uLen > 0 && span.goesOnAt(x1, y1))) span.text.assign(1, softHyphenChar);
     // The glyph after it has opened its string's word: that word starts
     // with the glyph, after what the blank gives.
     if (curWord && curWord->len == 0 && nest == 0) {
@@ -167,9 +186,10 @@ void PageWords::placeSpan(Span& span) {
         lastPlacedForEmptyText = false;
         placeSpanGlyphs(span);
     } else if (!coversSpan(span)) {
-        // Over glyphs with no text before them to stand over them, it would
-        // lose what the page shows.
-        placeSpanGlyphs(span);
+        // An empty text says its glyphs add no text (a fake-bold copy drawn
+        // over the run it doubles): nothing is placed, and the word before
+        // does not reach over them to the next span.
+        charPos += span.bytes();
         lastPlacedForEmptyText = true;
     }
     // The word a span's text ends in may go on with the next span's.
@@ -246,6 +266,7 @@ void PageWords::finishSpans() {
     if (!blankSpan.glyphs.empty()) {
         Span span = std::move(blankSpan);
         blankSpan = Span();
+        if (span.softHyphen) span.text.assign(1, softHyphenChar);  // the last line's end
         placeSpan(span);
     }
     // Words leave the intake: nothing may be added to them any more.

@@ -111,7 +111,9 @@ private:
         std::unique_ptr<GfxState> state;  // at the first glyph, with its font
         TextFontRef* font = nullptr;
         double fontSize = 0;
+        bool softHyphen = false;  // the text read only a soft hyphen
         bool blanks() const;  // every glyph shows a blank
+        bool goesOnAt(double x1, double y1) const;  // a glyph there goes on the span's line
         int bytes() const;    // of the glyphs' codes
     };
     void holdSpanGlyph(GfxState* state, const Glyph& g);
@@ -127,12 +129,13 @@ private:
     Span openSpan;
     // A blank that carries a character of its own waits for the glyph after
     // it: when that glyph shows the same character, the blank adds nothing.
+    // A soft hyphen waits too: only at the end of a printed line does it show.
     Span blankSpan;
     bool spanWordOpen = false;   // curWord holds a span's text and may go on with the next span's
     int stringCharPos = 0;  // where the string being drawn starts
     TextWord* lastPlacedWord = nullptr;  // the word that took the last character placed
-    // ... and that character is a glyph's own, kept where its span's empty
-    // text had nothing before it to stand over it.
+    // ... but an empty text since then stood over nothing before it: the
+    // word ends there.
     bool lastPlacedForEmptyText = false;
     void clear();
     void fileWord(TextWord* word);

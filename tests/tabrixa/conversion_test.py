@@ -40,6 +40,46 @@ class TwoColumns(unittest.TestCase):
         self.assertEqual([r for r, _ in lpos], sorted(r for r, _ in lpos))
         self.assertEqual(len(set(r for r, _ in lpos)), 10)
 
+    def test_a_block_beside_others_starts_on_its_own_first_line(self):
+        # Options indented right of a form's labels, starting below the last
+        # label (a field's value beside one label), on a label's base line or
+        # half a line under it, with or without a radio mark before the
+        # first; fonts, sizes 7 to 12 pt, one to three lines each. Texts
+        # share a row where they share a base line, and rows go down the
+        # page as the base lines do.
+        def page(font, size, options, first_at, bullet=False):
+            lead = size * 2.4
+            top = 720
+            bases = {t: top - i * lead for i, t in enumerate(["Where is my form?", "Text Field", "Other stuff."])}
+            bases["soup"] = top - lead + 0.5
+            y = top - first_at * lead
+            bases.update({t: y - i * size * 1.8 for i, t in enumerate(options)})
+            bases["After"] = y - len(options) * size * 1.8 - 4 * size
+            indent = {t: size * 13 + (i % 2) * 3 for i, t in enumerate(options)}
+            indent["soup"] = size * 8
+            out = "".join(pdfgen.text(56 + indent.get(t, 0), b, t, font, size) for t, b in bases.items())
+            if bullet:  # a radio button's mark before the first option
+                out += pdfgen.text(56 + size * 11.8, y, "\x95", "F1", size * 0.75)
+            return out, bases
+        cases = [("F3", 12, ["r1-a", "r1-b", "r1-c"], 2.6), ("F1", 7, ["yes", "no"], 3),
+                 ("F4", 9, ["one"], 2.5), ("F1", 10, ["beside", "below"], 1), ("F3", 11, ["half", "way"], 1.25),
+                 ("F3", 12, ["r1-a", "r1-b", "r1-c"], 2.3, True)]
+        pages = [page(*c) for c in cases]
+        pdf = cu.path("indented.pdf")
+        pdfgen.write(pdf, [p for p, _ in pages])
+        book = cu.convert(pdf, cu.path("indented.xls"))
+        for i, (_, bases) in enumerate(pages):
+            sheet = book.sheet_by_index(i)
+            row = {v: r for r in range(sheet.nrows) for v in sheet.row_values(r) if v not in ("", "\u2022")}
+            tops = []  # the base lines down the page; within a point they are one
+            for b in sorted(bases.values(), reverse=True):
+                if not tops or tops[-1] - b > 1:
+                    tops.append(b)
+
+            def line_of(b):
+                return sum(1 for o in tops if o > b + 1)
+            self.assertEqual(row, {t: line_of(b) for t, b in bases.items()}, i)
+
     def test_column_widths_have_the_page_sizes(self):
         content, _, _ = cu.two_column_page()
         pdf = cu.path("widths.pdf")
@@ -106,6 +146,35 @@ class ListRows(unittest.TestCase):
                 self.assertEqual(sheet.cell_value(r, c + 1).strip(), " ".join(lines), (sheet.name, term))
             self.assertEqual(sorted(cu.find_text(sheet, line)[0] for line in address),
                              list(range(cu.find_text(sheet, address[0])[0], cu.find_text(sheet, address[0])[0] + 3)))
+
+    def test_a_label_with_its_own_value_never_takes_the_wrapped_label_under_it(self):
+        # Records set line under line with no gap between them: a one-line
+        # label with its value on its base line, then a label of two or three
+        # lines whose value is centred beside them (so it stands under the
+        # next label's first line). Fonts, sizes 7 to 12 pt.
+        records = [(["Ammonia (NH3)"], "10000"), (["Chlorofluorocarbons (CFCs)"], "1"),
+                   (["Flourine and inorganic compounds", "(as HF)"], "5000"), (["Halons"], "2"),
+                   (["Hydrochlorofluorocarbons and the", "perfluorocarbons of the", "group (HFCs)"], "700"),
+                   (["Hydrogen Cyanide (HCN)"], "200")]
+        pages = []
+        for font, size in (("F3", 7), ("F1", 9), ("F3", 10.5), ("F4", 8), ("F1", 12)):
+            lead, top = 1.1 * size, 720
+            parts = [pdfgen.text(60, top, "Pollutant", font, size), pdfgen.text(60 + 30 * size, top, "Air", font, size)]
+            for lines, value in records:
+                for i, line in enumerate(lines):
+                    parts.append(pdfgen.text(60, top - lead * (i + 1), line, font, size))
+                parts.append(pdfgen.text(60 + 30 * size, top - lead * (1 + (len(lines) - 1) / 2), value, font, size))
+                top -= lead * len(lines)
+            pages.append("".join(parts))
+        pdf = cu.path("centred_no_gap.pdf")
+        pdfgen.write(pdf, pages)
+        book = cu.convert(pdf, cu.path("centred_no_gap.xls"), options=["--no_graph"])
+        want = [["Pollutant", "Air"]] + [[" ".join(lines), float(value)] for lines, value in records]
+        for i in range(len(pages)):
+            sheet = book.sheet_by_index(i)
+            rows = [[" ".join(str(v).split()) if isinstance(v, str) else v for v in sheet.row_values(r) if v != ""]
+                    for r in range(sheet.nrows)]
+            self.assertEqual([r for r in rows if r], want, i)
 
     def test_values_centred_beside_labels_of_one_two_and_three_lines(self):
         # Without ruled tables: labels wrapped over lines (11 points apart,
@@ -438,8 +507,7 @@ class Characters(unittest.TestCase):
         # changes nothing; a span on two lines keeps the glyphs drawn; a span
         # the page never closes still gives its text. Writers that tag every
         # glyph give the later glyphs of a cluster an empty text, which the
-        # cluster's text stands over (an empty text with nothing before it
-        # keeps what the glyph shows); a span that moves its glyphs with its
+        # cluster's text stands over; a span that moves its glyphs with its
         # own "cm" is placed where they stand, beside "Capital".
         def span(text, body):
             return "/Span <</ActualText (%s)>> BDC %s EMC " % (text, body)
@@ -450,8 +518,7 @@ class Characters(unittest.TestCase):
                 "BT /F1 10 Tf 72 520 Td " + "".join(span(c, "(%s) Tj" % c) for c in "Each") + "( glyph) Tj ET\n"
                 "BT /F1 10 Tf 72 490 Td (Geogra) Tj " + span("ph", "(p) Tj") + span("", "(h) Tj") +
                 "(y matters) Tj ET\n"
-                "BT /F1 10 Tf 72 460 Td (Mitar) Tj " + span("", "(-) Tj") + "( shown) Tj ( ) Tj " +
-                span("", "(as) Tj") + "( drawn) Tj ET\n"
+                "BT /F1 10 Tf 72 460 Td (Mitar) Tj " + span("", "(-) Tj") + "( shown drawn) Tj ET\n"
                 "BT /F1 10 Tf 72 430 Td (Capital) Tj ET " +
                 span("NORWAY", "q 1 0 0 1 100 -40 cm BT /F1 10 Tf 72 470 Td (norway) Tj ET Q") + "\n"
                 "BT /F1 10 Tf 72 400 Td /Span <</ActualText (Kept)>> BDC (kept) Tj ET\n")
@@ -460,7 +527,7 @@ class Characters(unittest.TestCase):
         sheet = cu.convert(pdf, cu.path("actual_text.xls")).sheet_by_index(0)
         rows = [" | ".join(str(v) for v in sheet.row_values(r) if str(v).strip()) for r in range(sheet.nrows)]
         self.assertEqual(rows, ["NORWAY is north", "Bigéche", "sweden", "two", "lines", "Each glyph",
-                                "Geography matters", "Mitar shown as drawn", "Capital | NORWAY", "Kept"])
+                                "Geography matters", "Mitar shown drawn", "Capital | NORWAY", "Kept"])
 
     def test_actual_text_of_right_to_left_glyphs_reads_from_the_right(self):
         # The page draws "shalom" left to right, last letter first: glyph d
@@ -498,6 +565,47 @@ class Characters(unittest.TestCase):
         sheet = cu.convert(pdf, cu.path("actual_text_blanks.xls")).sheet_by_index(0)
         self.assertEqual([v for _, (_, v) in sorted(cu.cells(sheet).items())],
                          ["Mitarbeiter", "\u2022 Item", "- Before", "Quote `after", "Done."])
+
+    def test_a_soft_hyphen_shows_at_the_end_of_a_printed_line(self):
+        # The hyphen a writer draws where a word breaks across lines, tagged
+        # as a soft hyphen: kept at a line's end (the next line below, in
+        # another font and size, or the page's end), dropped inside a line.
+        def soft(font, size, x, y, before, after=None, lead=None):
+            out = "BT /%s %g Tf %g %g Td (%s) Tj /Span <</ActualText <FEFF00AD>>> BDC ( ) Tj EMC " % (
+                font, size, x, y, before)
+            if after is not None:
+                out += "0 %g Td (%s) Tj " % (-lead, after) if lead else "(%s) Tj " % after
+            return out + "ET\n"
+        pages = [soft("F1", 10, 72, 700, "phospho", "lipide", 12) + soft("F3", 7, 72, 640, "hyper", "kaliemie", 8.5) +
+                 soft("F4", 12, 72, 580, "Mit", "arbeiter") + soft("F2", 9, 72, 540, "Ende"),
+                 soft("F3", 11, 72, 700, "inter", "national", 13)]
+        pdf = cu.path("soft_hyphen.pdf")
+        pdfgen.write(pdf, pages)
+        book = cu.convert(pdf, cu.path("soft_hyphen.xls"))
+        texts = [[v for _, (_, v) in sorted(cu.cells(book.sheet_by_index(i)).items())] for i in range(2)]
+        self.assertEqual(texts, [["phospho-", "lipide", "hyper-", "kaliemie", "Mit arbeiter", "Ende-"],
+                                 ["inter-", "national"]])
+
+    def test_an_empty_actual_text_adds_no_text(self):
+        # A fake-bold run drawn twice, the copy a little to the left inside a
+        # span whose text is empty: written once, in fonts and sizes of all
+        # kinds, drawn as one string or glyph by glyph, beside a label whose
+        # copy is tagged the same way.
+        def fake_bold(font, size, x, y, s, shift, per_glyph=False):
+            def run(x0):
+                if not per_glyph:
+                    return "1 0 0 1 %g %g Tm (%s) Tj " % (x0, y, pdfgen.pdf_escape(s))
+                return "1 0 0 1 %g %g Tm " % (x0, y) + "".join(
+                    "(%s) Tj " % pdfgen.pdf_escape(c) for c in s)
+            return ("BT /%s %g Tf %s/Span <</ActualText ()>> BDC %sEMC ET\n" % (font, size, run(x), run(x - shift)))
+        page = (fake_bold("F2", 10, 72, 700, "2019 05", 0.5) + fake_bold("F1", 10, 250, 700, "Project", 0.5) +
+                fake_bold("F3", 7, 72, 680, "Since 2018", 0.3, True) + fake_bold("F4", 12, 250, 680, "Lead", 0.7) +
+                fake_bold("F2", 9, 72, 660, "Name", 0.5, True) + pdfgen.text(250, 660, "Engineer", "F1", 9))
+        pdf = cu.path("fake_bold.pdf")
+        pdfgen.write(pdf, [page])
+        sheet = cu.convert(pdf, cu.path("fake_bold.xls")).sheet_by_index(0)
+        rows = [[v for v in sheet.row_values(r) if str(v).strip()] for r in range(sheet.nrows)]
+        self.assertEqual([r for r in rows if r], [["2019 05", "Project"], ["Since 2018", "Lead"], ["Name", "Engineer"]])
 
     def test_raised_marks_stay_beside_their_figures(self):
         # Marks raised 0.7 em stand nearer the row above than their own base
