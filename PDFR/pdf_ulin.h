@@ -146,7 +146,7 @@ private:
     // its column edges from the vertical lines at p (p ends past them).
     void group_tables(size_t seed);
     std::vector<double> table_rows(size_t p, size_t hEnd, reg_item& R);
-    std::vector<double> table_columns(size_t& p, int32_t T, reg_item& R);
+    std::vector<double> table_columns(size_t& p, int32_t T, reg_item& R, const std::vector<double>& ys);
     void drop_taken();
     void sort_lines();
     void build_candidate_index();

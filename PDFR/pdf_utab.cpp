@@ -163,7 +163,7 @@ void pdf_uline_processor::tableBuilding() {
         while (hEnd < n && line(hEnd).tag == T && is_horizontal(line(hEnd))) ++hEnd;
         std::vector<double> ys = table_rows(p, hEnd, R);
         p = hEnd;
-        std::vector<double> xs = table_columns(p, T, R);
+        std::vector<double> xs = table_columns(p, T, R, ys);
 
         if (!xs.empty() && R.xMin + 10.0 < xs.front()) xs.insert(xs.begin(), R.xMin);
         if (!xs.empty() && xs.back() + 10.0 < R.xMax) xs.push_back(R.xMax);
@@ -324,8 +324,10 @@ std::vector<double> pdf_uline_processor::table_rows(size_t p, size_t hEnd, reg_i
 }
 
 // The column edges (pixels) of table R (lines tagged T) from its vertical
-// lines from p on (p ends past them); lines that make no edge leave the table.
-std::vector<double> pdf_uline_processor::table_columns(size_t& p, int32_t T, reg_item& R) {
+// lines from p on (p ends past them), given its row edges ys; lines that make
+// no edge leave the table.
+std::vector<double> pdf_uline_processor::table_columns(size_t& p, int32_t T, reg_item& R,
+                                                       const std::vector<double>& ys) {
     auto line = [&](size_t i) -> line_item& { return lines_[i].line; };
     const size_t n = lines_.size();
     std::vector<double> xs;
@@ -351,7 +353,18 @@ std::vector<double> pdf_uline_processor::table_columns(size_t& p, int32_t T, reg
             lastLength = length;
         }
         double mid = (F.xMax + F.xMin) * 0.5;
-        if (std::fabs(R.yMax - yEnd) < 10.0 && !gap && yEnd - y0 > 0.5 * (R.yMax - R.yMin) &&
+        // A rule standing in a run of whole rows only (one section of a
+        // table in sections) parts those rows: it is an edge too, and the
+        // rows it misses keep their cells joined across it (their text
+        // spans the edge, as it has no rule there).
+        const auto on_edge = [&](double y) {
+            return std::any_of(ys.begin(), ys.end(), [&](double e) { return std::fabs(e - y) < 10.0; });
+        };
+        int rows_spanned = 0;
+        for (size_t k = 0; k + 1 < ys.size(); ++k)
+            if (ys[k] > y0 - 10.0 && ys[k + 1] < yEnd + 10.0) ++rows_spanned;
+        const bool whole_rows = on_edge(y0) && on_edge(yEnd) && rows_spanned >= 2;
+        if (((std::fabs(R.yMax - yEnd) < 10.0 && yEnd - y0 > 0.5 * (R.yMax - R.yMin)) || whole_rows) && !gap &&
             (last_col == 0.0 || std::fabs(mid - last_col) > 7.0)) {
             xs.push_back(mid);
             last_col = mid;

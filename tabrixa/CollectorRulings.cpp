@@ -77,6 +77,9 @@ public:
         for (const auto& l : p->get_table_lines())
             if (l.tag / 1000 != 0)
                 if (const auto r = verticalRuling(l)) verticals[l.tag / 1000].push_back(*r);
+        std::vector<TableRuling> loose;
+        for (const auto& l : p->get_lines())
+            if (const auto r = verticalRuling(l)) loose.push_back(*r);
         for (const auto& reg : p->get_regions()) {
             TableRecord r;
             r.id = reg.id;
@@ -90,6 +93,9 @@ public:
             for (const auto& c : reg.cells) r.cells.push_back({c.xMin, c.xMax, c.yMin, c.yMax});
             for (const auto& c : reg.partial_rules) r.partialRules.push_back({(c.yMin + c.yMax) / 2, c.xMin, c.xMax});
             if (const auto it = verticals.find(reg.id); reg.id != 0 && it != verticals.end()) r.verticals = it->second;
+            if (reg.id != 0)
+                for (const TableRuling& v : loose)
+                    if (v.x > r.xMin && v.x < r.xMax && v.yMin >= r.yMin && v.yMax <= r.yMax) r.innerRulings.push_back(v);
             out.add(std::move(r));
         }
         return out;

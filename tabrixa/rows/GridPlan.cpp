@@ -49,6 +49,14 @@ struct ColumnSplit {
     std::vector<double> at;           // ascending
     int row = 0;                      // the ruled row of the first row split
     const TextLine* first = nullptr;  // a line of that row
+    std::vector<TableRuling> nested;  // the nested table's rules it splits at (empty: gaps)
+    // Where rules split the column, a line beside none of them stays in its first piece.
+    bool unruled(const TextLine* l) const {
+        const double mid = (l->yMin + l->yMax) / 2;
+        return !nested.empty() && std::none_of(nested.begin(), nested.end(), [&](const TableRuling& v) {
+            return v.yMin <= mid && mid <= v.yMax;
+        });
+    }
     // The line stands above the rows split (a header line).
     bool above(int ruled, const TextLine* l) const {
         return ruled < row || (ruled == row && first && l->base < first->base && compareLines(l, first) != 0);
@@ -57,7 +65,7 @@ struct ColumnSplit {
 
 // Where ruled column `slot` (the lines of its block) splits: the middles of
 // the gaps that every page row from its first row of pieces down leaves.
-ColumnSplit columnSplits(const RegionBlock& block, int slot, int B, const TableRecord& table) {
+ColumnSplit gapSplits(const RegionBlock& block, int slot, int B, const TableRecord& table) {
     // The column's lines by ruled row, then base line.
     struct Placed {
         const TextLine* line;
@@ -172,6 +180,67 @@ ColumnSplit columnSplits(const RegionBlock& block, int slot, int B, const TableR
     return out;
 }
 
+// The column rules of tables nested in its cells: rules inside the table
+// whose ends meet rules across them (the nested table's row edges), with a
+// row between; each parts the rows it stands in.
+std::vector<TableRuling> nestedTableRules(const TableRecord& table) {
+    std::vector<TableRuling> out, joined(table.innerRulings);
+    // A rule drawn in pieces, one to a row, is one rule.
+    std::sort(joined.begin(), joined.end(), [](const TableRuling& a, const TableRuling& b) {
+        return std::fabs(a.x - b.x) > rules::cellLookupSlackPt ? a.x < b.x : a.yMin < b.yMin;
+    });
+    size_t k = 0;
+    for (size_t i = 1; i < joined.size(); ++i) {
+        TableRuling& last = joined[k];
+        if (std::fabs(joined[i].x - last.x) <= rules::cellLookupSlackPt && joined[i].yMin <= last.yMax + rules::cellLookupSlackPt)
+            last.yMax = std::max(last.yMax, joined[i].yMax);
+        else
+            joined[++k] = joined[i];
+    }
+    joined.resize(std::min(joined.size(), k + 1));
+    for (const TableRuling& v : joined) {
+        int between = 0;
+        bool top = false, bottom = false;
+        for (const TablePartialRule& pr : table.partialRules) {
+            // A rule across it on either side (not the nested table's border).
+            if (!(pr.xMin + rules::splitPieceMinPt <= v.x && v.x <= pr.xMax - rules::splitPieceMinPt)) continue;
+            top = top || std::fabs(pr.y - v.yMin) <= rules::cellLookupSlackPt;
+            bottom = bottom || std::fabs(pr.y - v.yMax) <= rules::cellLookupSlackPt;
+            between += pr.y > v.yMin + rules::cellLookupSlackPt && pr.y < v.yMax - rules::cellLookupSlackPt;
+        }
+        if (top && bottom && between >= 1) out.push_back(v);
+    }
+    std::sort(out.begin(), out.end(), [](const TableRuling& a, const TableRuling& b) { return a.x < b.x; });
+    return out;
+}
+
+// Where ruled column `slot` splits: at the rules of a table nested in one of
+// its cells (`nested`, of the whole table), else where the gaps of its page
+// rows say.
+ColumnSplit columnSplits(const RegionBlock& block, int slot, int B, const TableRecord& table,
+                         const std::vector<TableRuling>& nested) {
+    ColumnSplit out;
+    const int rows = static_cast<int>(table.cells.size()) / B;
+    for (const TableRuling& v : nested)
+        for (int r = 0; r < rows; ++r) {
+            const TableCell* c = table.cell(r * B + slot);
+            if (c && v.x - c->xMin >= rules::splitPieceMinPt && c->xMax - v.x >= rules::splitPieceMinPt &&
+                v.yMin >= c->yMin && v.yMax <= c->yMax) {
+                out.nested.push_back(v);
+                break;
+            }
+        }
+    if (out.nested.empty()) return gapSplits(block, slot, B, table);
+    out.row = rows;  // no header phrase across the rules
+    double from = -std::numeric_limits<double>::infinity();
+    for (const TableRuling& v : out.nested)
+        if (v.x - from >= rules::splitPieceMinPt) {
+            out.at.push_back(v.x);
+            from = v.x;
+        }
+    return out;
+}
+
 }  // namespace
 
 bool splitColumns(PageRegion& region, TableRecord& table) {
@@ -180,8 +249,9 @@ bool splitColumns(PageRegion& region, TableRecord& table) {
     const int rows = static_cast<int>(table.cells.size()) / B;
     std::vector<ColumnSplit> splits;
     int added = 0;
+    const std::vector<TableRuling> nested = nestedTableRules(table);
     for (int s = 0; s < B; ++s) {
-        splits.push_back(columnSplits(*region.blocks[static_cast<size_t>(s)], s, B, table));
+        splits.push_back(columnSplits(*region.blocks[static_cast<size_t>(s)], s, B, table, nested));
         added += static_cast<int>(splits.back().at.size());
     }
     const int nb = B + added;
@@ -232,7 +302,9 @@ bool splitColumns(PageRegion& region, TableRecord& table) {
             const TextLine* prev = i > 0 ? ls[i - 1] : nullptr;
             const bool phrase = prev && ruledRowOf(prev, B) == row && split.above(row, l) &&
                                 compareLines(prev, l) == 0 && l->xMin - prev->xMax < rules::phraseGapEms * l->sizeOrDefault();
-            if (!phrase)
+            if (split.unruled(l))
+                piece = 0;
+            else if (!phrase)
                 piece = static_cast<int>(std::upper_bound(sp.begin(), sp.end(), (l->xMin + l->xMax) / 2) - sp.begin());
             const int t = std::abs(l->cellCode) / cellCodeBase;
             l->cellCode = -(t * cellCodeBase + row * nb + base + piece);
@@ -242,6 +314,12 @@ bool splitColumns(PageRegion& region, TableRecord& table) {
             b.baseMax = std::max(b.baseMax, l->base);
         }
     }
+    // The nested tables' rules part their own rows only.
+    for (const ColumnSplit& split : splits)
+        for (const TableRuling& v : split.nested) {
+            table.verticals.push_back(v);
+            table.nestedRules.push_back(v);
+        }
     table.cells.swap(cells);
     table.vertCount = nb + 1;
     region.blocks.swap(blocks);
@@ -363,6 +441,12 @@ std::vector<RowCut> spanHeaders(RuledRow& r, const TableRecord& table) {
             if (pr.y > l->yMax - rules::ruleSlackPt && pr.y < top + rules::ruleSlackPt && runsOver(pr, *own) && runsOver(pr, *next)) return true;
         return false;
     };
+    // Cell t holds a line (not spanning) on base line b.
+    auto onBand = [&](int t, int b) {
+        for (size_t m = 0; m < n; ++m)
+            if (r.slotOf(m) == t && r.band[m] == b && r[m].spanLo == r[m].spanHi) return true;
+        return false;
+    };
     bool spanSplit = false;
     auto spanPass = [&] {
         bandsOfCells();
@@ -375,6 +459,14 @@ std::vector<RowCut> spanHeaders(RuledRow& r, const TableRecord& table) {
                 for (int t = slot + dir; t >= 0 && t < B; t += dir) {
                     const TableCell* box = table.cell(r.row * B + t);
                     if (!box) break;
+                    // A nested table's column rule parts its own rows only: a
+                    // line beside none of it holds the empty piece on its base line.
+                    const double edgeAt = dir > 0 ? box->xMin : box->xMax;
+                    if (table.nestedRuleAt(edgeAt) && !table.ruledAt(edgeAt, l->yMin, l->yMax) &&
+                        !onBand(t, b)) {
+                        (dir > 0 ? r[i].spanHi : r[i].spanLo) = t;
+                        continue;
+                    }
                     if (topBand[static_cast<size_t>(t)] >= 0 && topBand[static_cast<size_t>(t)] <= b) break;
                     // Well into the cell, across an edge whose rule stops short
                     // of the line, or beside an edge whose rule starts below it,

@@ -13,6 +13,12 @@ bool TableRecord::ruledAt(double x, double y0, double y1) const {
     return false;
 }
 
+bool TableRecord::nestedRuleAt(double x) const {
+    for (const TableRuling& r : nestedRules)
+        if (std::fabs(r.x - x) <= rules::cellLookupSlackPt) return true;
+    return false;
+}
+
 const TableRecord* PageTables::find(int t) const {
     if (t < 1 || t > static_cast<int>(tables_.size())) return nullptr;
     const TableRecord& r = tables_[static_cast<size_t>(t - 1)];

@@ -36,6 +36,10 @@ struct TableRecord {
     std::vector<TableCell> cells;  // row-major
     std::vector<TableRuling> verticals;
     std::vector<TablePartialRule> partialRules;  // rules that make no row edge
+    // Vertical rules inside the table that make no column edge (a table
+    // nested in one of its cells draws its columns so).
+    std::vector<TableRuling> innerRulings;
+    std::vector<TableRuling> nestedRules;  // those of them a column was split at
     // Columns whose left edge is no rule: a ruled column holding several
     // columns of the page was split there (empty: every edge is a rule).
     std::vector<bool> openLeft;
@@ -52,6 +56,9 @@ struct TableRecord {
     // A vertical ruling runs at x (within the cell lookup's slack) through
     // the middle of [y0, y1]; false also when the table has none on record.
     bool ruledAt(double x, double y0, double y1) const;
+    // A rule of a table nested in a cell (one the column was split at) runs
+    // at x (within the cell lookup's slack), beside some of the cell's lines.
+    bool nestedRuleAt(double x) const;
 };
 
 class PageTables {

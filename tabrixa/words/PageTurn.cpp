@@ -116,6 +116,8 @@ TableRecord turnTable(const TableRecord& t, const PageFrame& f) {
     f.turnBox(out.xMin, out.xMax, out.yMin, out.yMax);
     out.verticals.clear();
     out.partialRules.clear();
+    out.innerRulings.clear();
+    out.nestedRules.clear();
     out.openLeft.clear();
     int rows, cols;
     if (!tableShape(t, rows, cols)) {

@@ -644,3 +644,142 @@ TEST(RuledTable, ALabelWrappedBesideTwoRecordsIsOneCellOverThem) {
     const auto diabetes = findCell(ws, "Diabetes");
     EXPECT_EQ(diabetes, std::make_pair(findCell(ws, "Sexually transmit").first + 1, label.second)) << sheetText(ws);
 }
+
+TEST(RuledTable, AColumnRuleStandingInSomeRowsOnlyPartsThoseRows) {
+    // One grid in sections: a title row across the table, a section of four
+    // columns, another title row, a section of two columns whose edge lies
+    // between the upper section's. Each section's column rules stand in its
+    // own rows only. Fonts, sizes and row gaps vary.
+    struct Drawing {
+        int font;
+        double size, gap;
+    };
+    const std::vector<std::vector<std::string>> upper = {
+        {"Alpha", "Foreign", "29", "2570"}, {"Beta", "Domestic", "9", "8149"}, {"Gamma", "State", "3", "2795"}};
+    const std::vector<std::vector<std::string>> lower = {{"Delta", "120"}, {"Epsilon", "345"}};
+    const double x0 = 72, right = 492;
+    const std::vector<double> upperEdges = {x0, 172, 262, 352, right}, lowerEdges = {x0, 302, right};
+    for (const Drawing d : {Drawing{1, 7, 4}, Drawing{3, 10, 8}, Drawing{4, 12, 6}}) {
+        const double rowH = d.size + 2 * d.gap;
+        std::string content;
+        std::vector<Ruling> rulings;
+        double y = 690;
+        auto row = [&](const std::vector<std::string>& texts, const std::vector<double>& edges) {
+            for (size_t c = 0; c < texts.size(); ++c)
+                content += mini_pdf::text(edges[c] + 4, y - d.gap - d.size * 0.8, texts[c], d.font, d.size);
+            rulings.push_back({x0, y, right, y});
+            y -= rowH;
+        };
+        auto section = [&](const std::vector<std::vector<std::string>>& rows, const std::vector<double>& edges) {
+            const double top = y;
+            for (const auto& r : rows) row(r, edges);
+            for (size_t c = 1; c + 1 < edges.size(); ++c) rulings.push_back({edges[c], top, edges[c], y});
+        };
+        row({"Largest"}, {x0 + 150});
+        section(upper, upperEdges);
+        row({"Unlimited"}, {x0 + 150});
+        section(lower, lowerEdges);
+        rulings.push_back({x0, y, right, y});
+        rulings.push_back({x0, 690, x0, y});
+        rulings.push_back({right, 690, right, y});
+        xls_core::workbook wb;
+        const xls_core::worksheet* ws = playRuled(wb, "page_ruled_sections_test", content, rulings);
+        ASSERT_NE(ws, nullptr);
+        const std::string all = sheetText(ws) + " (font " + std::to_string(d.font) + ")";
+        // The upper section: each value in its own cell, each column's values in one sheet column.
+        const auto first = findCell(ws, upper[0][0]);
+        ASSERT_GE(first.first, 0) << all;
+        for (size_t r = 0; r < upper.size(); ++r) {
+            int last = -1;
+            for (size_t c = 0; c < upper[r].size(); ++c) {
+                const auto at = findCell(ws, upper[r][c]);
+                EXPECT_EQ(at.first, first.first + int(r)) << upper[r][c] << all;
+                EXPECT_GT(at.second, last) << upper[r][c] << all;
+                if (r > 0) {
+                    EXPECT_EQ(at.second, findCell(ws, upper[0][c]).second) << upper[r][c] << all;
+                }
+                last = at.second;
+            }
+        }
+        // The titles and the lower section: whole, apart, in their own rows.
+        EXPECT_EQ(findCell(ws, "Largest").first, first.first - 1) << all;
+        const auto title = findCell(ws, "Unlimited");
+        EXPECT_EQ(title.first, first.first + 3) << all;
+        for (size_t r = 0; r < lower.size(); ++r) {
+            const auto label = findCell(ws, lower[r][0]), figure = findCell(ws, lower[r][1]);
+            EXPECT_EQ(label.first, title.first + 1 + int(r)) << all;
+            EXPECT_EQ(figure.first, label.first) << all;
+            EXPECT_GT(figure.second, label.second) << all;
+        }
+    }
+}
+
+TEST(RuledTable, ATableNestedInARuledCellKeepsItsColumns) {
+    // A two-column form; one of its cells holds a line, a small ruled table
+    // (its rules drawn a piece to a row, inside the cell) and a line after.
+    // The nested table's column rule parts its rows only; the lines above
+    // and below it stay whole, over the cell's width. Fonts, sizes and row
+    // gaps vary.
+    struct Drawing {
+        int font;
+        double size, gap;
+    };
+    const std::vector<std::vector<std::string>> inner = {{"Band", "Rate"}, {"Young", "Full"}, {"Old", "Half"}};
+    const double x0 = 72, mid = 172, right = 492, in0 = 182, inMid = 302, in1 = 402;
+    for (const Drawing d : {Drawing{1, 8, 4}, Drawing{3, 11, 6}, Drawing{4, 9, 5}}) {
+        const double rowH = d.size + 2 * d.gap;
+        std::string content;
+        std::vector<Ruling> rulings, nested;  // the form is drawn first
+        auto text = [&](double x, double top, const std::string& s) {
+            content += mini_pdf::text(x, top - d.gap - d.size * 0.8, s, d.font, d.size);
+        };
+        std::vector<double> edges = {690};
+        text(x0 + 4, 690, "Scope");
+        text(mid + 4, 690, "Uncovered.");
+        double y = 690 - rowH;
+        edges.push_back(y);
+        text(x0 + 4, y, "Benefit");
+        text(mid + 4, y, "Supplementary-benefit-schedule-applies");
+        double top = y - rowH;
+        for (const auto& r : inner) {
+            text(in0 + 4, top, r[0]);
+            text(inMid + 4, top, r[1]);
+            nested.push_back({in0, top, in1, top});
+            for (double x : {in0, inMid, in1}) nested.push_back({x, top, x, top - rowH});
+            top -= rowH;
+        }
+        nested.push_back({in0, top, in1, top});
+        text(mid + 4, top - d.gap, "Nothing-else-applies-to-this-contract");
+        y = top - d.gap - rowH;
+        edges.push_back(y);
+        text(x0 + 4, y, "Term");
+        text(mid + 4, y, "Lifelong.");
+        edges.push_back(y - rowH);
+        for (double e : edges) rulings.push_back({x0, e, right, e});
+        for (double x : {x0, mid, right}) rulings.push_back({x, 690, x, edges.back()});
+        rulings.insert(rulings.end(), nested.begin(), nested.end());
+        xls_core::workbook wb;
+        const xls_core::worksheet* ws = playRuled(wb, "page_ruled_nested_test", content, rulings);
+        ASSERT_NE(ws, nullptr);
+        const std::string all = sheetText(ws) + " (font " + std::to_string(d.font) + ")";
+        const auto band = findCell(ws, "Band"), rate = findCell(ws, "Rate");
+        ASSERT_GE(band.first, 0) << all;
+        EXPECT_EQ(rate.first, band.first) << all;
+        EXPECT_GT(rate.second, band.second) << all;
+        for (size_t r = 1; r < inner.size(); ++r) {
+            EXPECT_EQ(findCell(ws, inner[r][0]), std::make_pair(band.first + int(r), band.second)) << all;
+            EXPECT_EQ(findCell(ws, inner[r][1]), std::make_pair(band.first + int(r), rate.second)) << all;
+        }
+        // The lines around it: whole, in their own rows, merged over the nested table's columns.
+        const auto above = findCell(ws, "Supplementary-benefit-schedule-applies");
+        const auto below = findCell(ws, "Nothing-else-applies-to-this-contract");
+        EXPECT_EQ(above, std::make_pair(band.first - 1, band.second)) << all;
+        EXPECT_EQ(below, std::make_pair(band.first + 3, band.second)) << all;
+        const auto term = findCell(ws, "Lifelong.");
+        EXPECT_EQ(term, std::make_pair(band.first + 4, band.second)) << all;
+        bool merged = false;
+        for (const auto& m : ws->Merges())
+            merged |= int(m.first_row) == term.first && int(m.first_col) == term.second && int(m.last_col) >= rate.second;
+        EXPECT_TRUE(merged) << all;
+    }
+}
