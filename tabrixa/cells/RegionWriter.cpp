@@ -142,18 +142,29 @@ private:
             w_.sheet_.merge(r, u32(first), r + u32(rows - 1), u32(last));
         }
         TextLine* f = ls.front();
-        std::wstring text;
-        w_.page_.appendLineText(text, f);
+        // A mark parted from its figure that still shares its cell reads on
+        // with it as one line would.
+        std::vector<std::wstring> parts;
+        for (TextLine* l : ls) {
+            if (parts.empty() || !l->partedMark)
+                parts.emplace_back();
+            else if (!l->markTouchesFigure)
+                parts.back() += L' ';
+            w_.page_.appendLineText(parts.back(), l);
+        }
+        std::wstring text = parts.front();
         const wchar_t* logText = L"sh->label6(%d,%d,%s)";
         bool numberAllowed = false;
         if (ls.size() == 1) {
-            numberAllowed = f->words && !f->words->next && f->words->len >= 1;
+            numberAllowed = f->words && !f->words->next && f->words->len >= 1 && !f->partedMark;
             logText = numberAllowed ? L"sh->label4(%d,%d,%s)" : L"sh->label5(%d,%d,'%s')";
+        } else if (parts.size() == 1) {
+            logText = L"sh->label5(%d,%d,'%s')";
         } else {
             text += L' ';
-            for (size_t m = 1; m < ls.size(); ++m) {
+            for (size_t m = 1; m < parts.size(); ++m) {
                 text += L' ';
-                w_.page_.appendLineText(text, ls[m]);
+                text += parts[m];
                 text += L' ';
             }
         }

@@ -276,6 +276,7 @@ int SheetWriter::dumpCell(xls_core::worksheet* sheet, PageCells& pageCells, Page
     // Every joined line is written whole, however long the cell text gets.
     std::wstring text;
     for (int k = 0; k < count; ++k) {
+        if (k > 0 && lines[k]->partedMark && lines[k]->markTouchesFigure) text.pop_back();  // drawn against it
         appendLineText(text, lines[k]);
         text += L' ';
     }
@@ -286,7 +287,9 @@ int SheetWriter::dumpCell(xls_core::worksheet* sheet, PageCells& pageCells, Page
     }
     const std::wstring numberText = text.substr(0, text.size() - 1);
     if (tk_log::active(1)) tk_log::write_wide(1, L"sh->label1(%d,%d,%s)", static_cast<int>(r), first, text.c_str());
-    if (xls_core::cell_t* cell = putCellText(*sheet, pageCells, r, static_cast<std::uint32_t>(first), text, &numberText)) {
+    const bool markOnly = count == 1 && lines[0]->partedMark;  // a footnote mark is no number
+    if (xls_core::cell_t* cell = putCellText(*sheet, pageCells, r, static_cast<std::uint32_t>(first), text,
+                                             markOnly ? nullptr : &numberText)) {
         cell->set_halign(1);
         setCellFont(lines[0], cell, pageCells);
     }

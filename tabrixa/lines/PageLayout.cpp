@@ -157,6 +157,40 @@ void phraseCells(std::vector<TextWord*> words, const PageRulings& ul,
     }
 }
 
+// A footnote mark after a figure that stands as a number of its own (a
+// table's "640" with its raised "4", seatRaisedMarks tells which) never
+// joins the figure's text: where the line ends after it or goes on only
+// after a wide gap, the mark becomes a block of its own. Lines of such
+// marks are marked as such: a mark is text, not a number.
+void partFootnoteMarks(TextBlock* list, const UnicodeMap* uMap) {
+    for (TextBlock* b = list; b; b = b->next) {
+        if (b->rot != 0) continue;
+        for (TextLine* l = b->lines; l; l = l->next) {
+            bool marks = l->words != nullptr;
+            for (const TextWord* w = l->words; w && marks; w = w->next)
+                marks = w->marksFigure && isFootnoteMarkText(w->text.data(), static_cast<std::size_t>(w->len));
+            if (marks) l->partedMark = true;  // drawn apart from its figure already
+            TextWord* before = nullptr;
+            for (TextWord* w = l->words; w && w->next; before = w, w = w->next) {
+                TextWord* m = w->next;
+                if (!m->marksFigure || !isFigureText(w->text.data(), static_cast<std::size_t>(w->len)) ||
+                    !isFootnoteMarkText(m->text.data(), static_cast<std::size_t>(m->len)))
+                    continue;
+                const double reach = rules::loneFigureEms * w->fontSize;
+                if ((before && w->xMin - before->xMax < reach) || (m->next && m->next->xMin - m->xMax < reach))
+                    continue;
+                const bool touches = !w->spaceAfter;
+                // A block of its own, as a mark drawn apart from its figure makes.
+                if (TextBlock* own = b->takeOutWord(l, m, uMap)) {
+                    own->lines->partedMark = true;
+                    own->lines->markTouchesFigure = touches;
+                }
+                break;  // the words after the mark are l->next
+            }
+        }
+    }
+}
+
 // A header row set directly above blocks of rows ends its lines where a gap
 // between its words, clearly wider than a word space, meets a gap of the
 // rows below: one between those blocks or one that every row of a block
@@ -576,6 +610,7 @@ void TextPage::coalesce(const PageRulings* rulings) {
     for (TextPool* p : pools) combineAccents(*p);
     if (rulings) assignCellsAndGroups(*rulings);
     buildBlocks(uMap);
+    partFootnoteMarks(blockList, uMap);
     headersFollowColumnGaps(blockList, uMap);
 
     int lr = 0;

@@ -469,6 +469,32 @@ void TextBlock::endLineAfter(TextLine* line, TextWord* word, const UnicodeMap* u
     numberColumns();
 }
 
+TextBlock* TextBlock::takeOutWord(TextLine* line, TextWord* word, const UnicodeMap* uMap) {
+    TextWord* before = line->words;
+    while (before && before->next != word) before = before->next;
+    if (!before) return nullptr;
+    endLineAfter(line, before, uMap);
+    TextLine* own = line->next;  // starts with word
+    if (word->next) endLineAfter(own, word, uMap);
+    line->next = own->next;
+    if (lastLine == own) lastLine = line;
+    --lineCount;
+    charCount -= own->len;
+    own->words = own->lastWord = nullptr;  // the word goes, not with the line
+    delete own;
+    word->next = nullptr;
+    word->spaceAfter = false;
+    xMin = 0, xMax = -1, yMin = 0, yMax = -1;
+    for (TextLine* l = lines; l; l = l->next) widenBox(*this, *l);
+    numberColumns();
+    auto* own2 = new TextBlock(page, rot);
+    own2->addWord(word);
+    own2->coalesce(uMap);
+    own2->next = next;
+    next = own2;
+    return own2;
+}
+
 namespace {
 // Position of the middle of character k of a line, along rotation r, in the
 // sense of primaryOf (growing along the reading direction).

@@ -26,6 +26,9 @@ public:
     void coalesce(const UnicodeMap* uMap);
     // Ends the line after the given word of it; the rest becomes the next line.
     void endLineAfter(TextLine* line, TextWord* word, const UnicodeMap* uMap);
+    // Takes a word after the first of a line out into a block of its own,
+    // next in the list; the words after it go on as a line of their own.
+    TextBlock* takeOutWord(TextLine* line, TextWord* word, const UnicodeMap* uMap);
     // This block lies under other within other's free stretch.
     bool liesBelow(const TextBlock* other) const;
     // Narrows spanMin/spanMax by another block of the page.

@@ -53,6 +53,11 @@ public:
     int colGroup = 0;
     int blockIndex = 0;
     int cellCode = 0;
+    // Footnote marks of a figure before it on its base line, parted from it
+    // (partFootnoteMarks): never a number; in one cell with the figure they
+    // read on as one line.
+    bool partedMark = false;
+    bool markTouchesFigure = false;  // parted where the figure's text had no blank
 };
 
 }  // namespace tbx

@@ -99,6 +99,13 @@ constexpr double markBaseSlackPt = 0.5;
 // An accent reaches this far (ems of its size) to the letter it stands over.
 constexpr double accentReachEms = 0.7;
 
+// ---------------------------------------------------------------- footnote marks apart from figures
+// A figure stands as a number of its own when no word of its base line ends
+// within this many ems (its size) before it, nor starts as near after its
+// mark (a figure in a sentence or a formula has such a neighbour): only
+// there a footnote mark after it is parted from it.
+constexpr double loneFigureEms = 1.0;
+
 // ---------------------------------------------------------------- words to lines and blocks
 // Two lines stand on one row (compareLines): upright lines whose sizes are
 // alike (ratio of the smaller to the larger at least rowSimilarSizeRatio)

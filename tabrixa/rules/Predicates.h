@@ -99,4 +99,16 @@ inline bool isRaisedMark(int markLength, double markSize, double wordSize, doubl
            raise <= rules::maxMarkRaiseEms * wordSize;
 }
 
+// An ordinal's suffix after digits ("1st", "2nd", "3rd", "5th", "2d", French
+// "1er", "1re", "2e", "2ème", and the ordinal indicators º and ª), raised or
+// not: part of its number's text.
+bool isOrdinalSuffix(const Unicode* text, std::size_t len);
+
+// A footnote mark that stands apart from the figure it marks: one to
+// maxMarkLength digits, one or two letters that are no ordinal suffix, or
+// daggers (†, ‡). Not asterisks: a table's significance stars come in runs
+// (*, **, ***), often drawn star by star, and stay with their values.
+// Whether it is raised is isRaisedMark's question.
+bool isFootnoteMarkText(const Unicode* text, std::size_t len);
+
 }  // namespace tbx

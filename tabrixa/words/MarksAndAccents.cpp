@@ -99,11 +99,44 @@ double baseAbove(const TextWord& word, const TextWord& other) {
     return (word.rot == 0 || word.rot == 3) ? -d : d;
 }
 
+bool endsInDigit(const TextWord& w) { return w.len > 0 && isDigitCode(w.text[w.len - 1]); }
+
 }  // namespace
 
 bool isRaisedMark(const TextWord& word, const TextWord& mark) {
     return isRaisedMark(mark.len, mark.fontSize, word.fontSize, mark.seatedRaise + baseAbove(mark, word));
 }
+
+namespace {
+// A footnote mark after a figure that stands as a number of its own: the
+// figure ends in a digit, and no word of its base line ends just before it
+// or starts just after the mark (a formula's or a sentence's figure has
+// one). Ordinals and exponents after letters or brackets are no such marks.
+bool marksLoneFigure(const PoolIndex& index, const TextWord& figure, const TextWord& mark) {
+    const auto len = [](const TextWord& w) { return static_cast<std::size_t>(w.len); };
+    if (figure.rot != 0 || !endsInDigit(figure) || !isFigureText(figure.text.data(), len(figure)) ||
+        !isFootnoteMarkText(mark.text.data(), len(mark)))
+        return false;
+    const double reach = rules::loneFigureEms * figure.fontSize;
+    const int b0 = TextPool::baseIdxOf(figure.base - rules::markBaseSlackPt),
+              b1 = TextPool::baseIdxOf(figure.base + rules::markBaseSlackPt);
+    bool alone = true;
+    auto near = [&](const TextWord* w) {
+        if (w != &figure && w != &mark && std::fabs(w->base - figure.base) <= rules::markBaseSlackPt) alone = false;
+    };
+    index.endingIn(b0, b1, lo(&figure) - reach, lo(&figure), near);
+    index.startingIn(b0, b1, hi(&mark), hi(&mark) + reach, near);
+    // Nor does the mark go on along its own base line ("* *" drawn star by star).
+    const int m0 = TextPool::baseIdxOf(mark.base - rules::markBaseSlackPt),
+              m1 = TextPool::baseIdxOf(mark.base + rules::markBaseSlackPt);
+    auto beside = [&](const TextWord* w) {
+        if (w != &mark && std::fabs(w->base - mark.base) <= rules::markBaseSlackPt) alone = false;
+    };
+    index.endingIn(m0, m1, hi(&figure), lo(&mark), beside);
+    index.startingIn(m0, m1, hi(&mark), hi(&mark) + reach, beside);
+    return alone;
+}
+}  // namespace
 
 void seatRaisedMarks(TextPool& pool) {
     const PoolIndex index(pool);
@@ -124,13 +157,16 @@ void seatRaisedMarks(TextPool& pool) {
             if (!best || w->base < best->base) best = w;
         };
         index.endingIn(b, last, lo(m) - rules::maxFigureMarkDistanceEms * big, lo(m) + rules::maxMarkOverlapEms * big, consider);
-        if (best && moving.insert(m).second) moves.emplace_back(m, best->base);
+        if (best && moving.insert(m).second) {
+            moves.emplace_back(m, best->base);
+            m->marksFigure = marksLoneFigure(index, *best, *m);
+        }
     });
     // A mark drawn in pieces ("(1" and ")") moves whole: the pieces of its
     // size on its base line that follow on from it either way go with it.
     const std::size_t seated = moves.size();
     for (std::size_t i = 0; i < seated; ++i) {
-        const TextWord* m = moves[i].first;
+        TextWord* m = moves[i].first;
         const double s = m->fontSize, base = moves[i].second;
         const int b0 = TextPool::baseIdxOf(m->base - rules::markBaseSlackPt),
                   b1 = TextPool::baseIdxOf(m->base + rules::markBaseSlackPt);
@@ -152,6 +188,7 @@ void seatRaisedMarks(TextPool& pool) {
                 if (next) {
                     moving.insert(next);
                     moves.emplace_back(next, base);
+                    m->marksFigure = false;  // its text is more than this piece ("r" of "rd")
                 }
                 cur = next;
             }
@@ -160,6 +197,10 @@ void seatRaisedMarks(TextPool& pool) {
     takeOut(pool, moving);
     for (auto& [w, base] : moves) {
         w->seatedRaise = base - w->base;  // upright: y grows downwards
+        if (w->marksFigure) {
+            w->yMin += w->seatedRaise;
+            w->yMax += w->seatedRaise;
+        }
         w->base = base;
         pool.addWord(w);
     }

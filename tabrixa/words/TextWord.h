@@ -95,6 +95,9 @@ public:
     // How far above the base line it now stands on the word was drawn: a
     // raised mark seated beside its word (see seatRaisedMarks), in points.
     double seatedRaise = 0;
+    // A footnote mark seated after a figure that stands alone (no word just
+    // before it): its box moved down with it, so it keeps the figure's row.
+    bool marksFigure = false;
     std::string fontClass;
     std::string winFontName;
     bool symbolFace = false;  // see FontClass::symbolFace

@@ -643,6 +643,67 @@ class Characters(unittest.TestCase):
                                 ["Spain", "41 a", 7.0, ""], ["Italy", "3 rd", 9.0, ""], ["Malta", 5.0, "8b", ""],
                                 ["Chile", "2.75a", "41 7", ""], ["Peru", "20191", 3.0, ""]])
 
+    def test_footnote_marks_part_from_lone_figures(self):
+        # A small raised mark (a digit, a letter, a dagger) right after a
+        # figure that stands as a number of its own is a text of its own on
+        # the figure's row, in every face, size, mark size, raise and gap.
+        # Its neighbours keep their text whole: ordinals (raised or not), an
+        # exponent in a formula, footnote marks after a word or a figure of a
+        # sentence.
+        digit = {"F1": 0.556, "F3": 0.5, "F4": 0.6}
+        dot = {"F1": 0.278, "F3": 0.25, "F4": 0.6}
+
+        def width(font, size, s):
+            return sum(digit[font] if c.isdigit() else dot[font] for c in s) * size
+
+        def t(font, size, x, y, s, rise=0):
+            return "BT /%s %g Tf %g Ts %g %g Td (%s) Tj ET\n" % (font, size, rise, x, y, s)
+
+        kinds = [("F1", 10, 0.6, 0.42, 0.4), ("F3", 7, 0.55, 0.3, 0.0), ("F4", 12, 0.75, 0.45, 1.0),
+                 ("F1", 8, 0.7, 0.35, 0.7), ("F3", 11, 0.65, 0.4, 0.2), ("F4", 9, 0.6, 0.33, 0.5)]
+        pages = []
+        for font, size, share, raise_, gap in kinds:
+            def marked(right, y, figure, mark):  # set flush right, as tables set figures
+                x = right - width(font, size, figure)
+                return t(font, size, x, y, figure) + t(font, share * size, right + gap, y, mark, raise_ * size)
+
+            def flush(right, y, figure):
+                return t(font, size, right - width(font, size, figure), y, figure)
+            y0, step = 700, 2 * size
+            page = (t(font, size, 72, y0, "Year") + t(font, size, 240 - 3.2 * size, y0, "Value") +
+                    t(font, size, 370 - 3.2 * size, y0, "Count") + t(font, size, 440, y0, "Source") +
+                    "".join(t(font, size, 440, y0 - k * step, "census") for k in (1, 2, 3)) +
+                    t(font, size, 72, y0 - step, "2011") + marked(240, y0 - step, "640", "4") +
+                    flush(370, y0 - step, "29") +
+                    t(font, size, 72, y0 - 2 * step, "2012") + marked(240, y0 - 2 * step, "2.75", "a") +
+                    marked(370, y0 - 2 * step, "41", "7") +
+                    t(font, size, 72, y0 - 3 * step, "2013") + marked(240, y0 - 3 * step, "3.10", "\\206") +
+                    flush(370, y0 - 3 * step, "38"))
+            # The neighbours, below: marks set inline, right after their text.
+            def inline(x, y, *runs):  # runs: text, then mark, text, mark ...
+                out = "BT %g %g Td " % (x, y)
+                for i, r in enumerate(runs):
+                    out += ("/%s %g Tf %g Ts (%s) Tj " % (font, share * size, raise_ * size, r) if i % 2 else
+                            "/%s %g Tf 0 Ts (%s) Tj " % (font, size, r))
+                return out + "ET\n"
+            y = y0 - 6 * step
+            page += (t(font, size, 72, y, "Rank") + marked(240, y, "1", "st") + inline(340, y, "5", "th", " Grade") +
+                     t(font, size, 72, y - step, "2nd") + inline(72, y - 2 * step, "Area = x", "2", " + 3y") +
+                     inline(72, y - 3 * step, "The rate rose", "3", " in the year 2010", "4", " as noted."))
+            pages.append(page)
+        pdf = cu.path("footnote_marks.pdf")
+        pdfgen.write(pdf, pages)
+        book = cu.convert(pdf, cu.path("footnote_marks.xls"))
+        for n, kind in enumerate(kinds):
+            sheet = book.sheet_by_index(n)
+            rows = [[v for v in sheet.row_values(r) if str(v).strip()] for r in range(sheet.nrows)]
+            self.assertEqual(rows[1:4], [[2011.0, 640.0, "4", 29.0, "census"],
+                                         [2012.0, 2.75, "a", 41.0, "7", "census"],
+                                         [2013.0, 3.1, "\u2020", 38.0, "census"]], kind)
+            texts = ["".join(str(v).split()) for r in rows[4:] for v in r]
+            for whole in ["1st", "5thGrade", "2nd", "Area=x2+3y", "Theraterose3intheyear20104asnoted."]:
+                self.assertTrue(any(whole in x for x in texts), (kind, whole, texts))
+
     def test_spacing_accents_drawn_over_letters_join_them(self):
         # As TeX draws them: the letter, then the accent moved back over it
         # (WinAnsi codes 0x88 circumflex, 0xB8 cedilla, 0x98 tilde, 0xB4
