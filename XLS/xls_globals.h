@@ -3,6 +3,7 @@
 // globals part of the "Workbook" stream.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -74,14 +75,31 @@ private:
     const font_t& NearestFont(const font_t& font) const;
     const xf_t& NearestXF(const xf_t& xf) const;
 
-    std::vector<std::unique_ptr<font_t>> fonts_;   // defaults (0, 1, 2, 3, 5), then added
-    static std::string FontKey(const font_t& font);
+    // Pool keys: every value that tells two fonts (formats) apart, packed
+    // into fixed fields, so that a lookup (several per written cell) builds
+    // no string on the heap.
+    struct font_key {
+        std::string name;
+        std::uint64_t words;  // height, boldness, script, attributes
+        std::uint64_t rest;   // colour, underline, family, charset
+        bool operator==(const font_key& o) const { return words == o.words && rest == o.rest && name == o.name; }
+    };
+    struct font_key_hash {
+        std::size_t operator()(const font_key& k) const;
+    };
+    using xf_key = std::array<char, 32>;
+    struct xf_key_hash {
+        std::size_t operator()(const xf_key& k) const;
+    };
+    static font_key FontKey(const font_t& font);
+    static xf_key XFKey(const xf_value_t& value);
 
-    std::unordered_map<std::string, font_t*> font_pool_;
+    std::vector<std::unique_ptr<font_t>> fonts_;   // defaults (0, 1, 2, 3, 5), then added
+    std::unordered_map<font_key, font_t*, font_key_hash> font_pool_;
     std::uint16_t next_font_index_ = 6;
     std::vector<std::unique_ptr<xf_t>> default_xfs_;
     std::vector<std::unique_ptr<xf_t>> added_xfs_;
-    std::unordered_map<std::string, xf_t*> xf_pool_;
+    std::unordered_map<xf_key, xf_t*, xf_key_hash> xf_pool_;
     // What the next write puts into FONT and XF records (NumberRecords).
     std::vector<const font_t*> written_fonts_;   // defaults included
     std::vector<const xf_t*> written_xfs_;       // added formats only
