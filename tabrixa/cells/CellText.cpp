@@ -330,9 +330,14 @@ unsigned figureWidthUnits(const std::wstring& text, double value, const std::str
     size_t chars = text.size();
     // Readers show a number's value in their general form, which may be
     // longer than the page's ("1e5" shows as 100000).
+    // As "%.10g" prints it (to_chars: the same text, without printf's cost per number).
     char shown[40];
-    const int n = std::isfinite(value) ? std::snprintf(shown, sizeof shown, "%.10g", value) : 0;
-    if (n > 0 && static_cast<size_t>(n) > chars) chars = static_cast<size_t>(n);
+    const size_t n = std::isfinite(value)
+                         ? static_cast<size_t>(
+                               std::to_chars(shown, shown + sizeof shown, value, std::chars_format::general, 10).ptr -
+                               shown)
+                         : 0;
+    if (n > chars) chars = n;
     return columnWidthUnits(static_cast<double>(chars) * digitWidthPoints(fontName, heightTwips) + cellMargins,
                             digitPoints);
 }
