@@ -207,6 +207,38 @@ xf_t* CGlobalRecords::findXF(const xf_value_t& value)
     return raw;
 }
 
+std::size_t CGlobalRecords::change_hash::operator()(const std::pair<const xf_t*, std::uint32_t>& c) const
+{
+    return std::hash<const void*>()(c.first) ^ (std::hash<std::uint32_t>()(c.second) * 0x9E3779B97F4A7C15ull);
+}
+
+xf_t* CGlobalRecords::ChangedXF(const xf_t* from, std::uint32_t change) const
+{
+    if (change == no_change_code)
+        return nullptr;
+    auto it = changes_.find({from, change});
+    return it != changes_.end() ? it->second : nullptr;
+}
+
+void CGlobalRecords::NoteChangedXF(const xf_t* from, std::uint32_t change, xf_t* to)
+{
+    if (change != no_change_code)
+        changes_.emplace(std::make_pair(from, change), to);
+}
+
+std::uint32_t CGlobalRecords::FontNameCode(const std::string& name)
+{
+    // Cells name a handful of faces.
+    constexpr std::size_t most = 64;
+    auto it = std::find(change_font_names_.begin(), change_font_names_.end(), name);
+    if (it != change_font_names_.end())
+        return static_cast<std::uint32_t>(it - change_font_names_.begin());
+    if (change_font_names_.size() >= most)
+        return no_change_code;
+    change_font_names_.push_back(name);
+    return static_cast<std::uint32_t>(change_font_names_.size() - 1);
+}
+
 std::uint64_t CGlobalRecords::AddLongLabel(const label_t* label)
 {
     std::uint64_t serial = next_serial_++;

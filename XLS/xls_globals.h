@@ -41,6 +41,16 @@ public:
     // The added XF with these values, made when new.
     xf_t* findXF(const xf_value_t& value);
 
+    // What a change made of a format before, or null: a written cell's format
+    // goes through several changes, mostly the ones its neighbour's went
+    // through, and formats never change their values. `change` is an edit's
+    // code with its argument in the low 24 bits.
+    xf_t* ChangedXF(const xf_t* from, std::uint32_t change) const;
+    void NoteChangedXF(const xf_t* from, std::uint32_t change, xf_t* to);
+    // A font name's number for change codes (no_change_code for too many names).
+    std::uint32_t FontNameCode(const std::string& name);
+    static constexpr std::uint32_t no_change_code = 0xFFFFFFFFu;
+
     // Fonts and formats made so far, used or not.
     std::size_t FontCount() const { return fonts_.size(); }
     std::size_t XFCount() const { return default_xfs_.size() + added_xfs_.size(); }
@@ -100,6 +110,11 @@ private:
     std::vector<std::unique_ptr<xf_t>> default_xfs_;
     std::vector<std::unique_ptr<xf_t>> added_xfs_;
     std::unordered_map<xf_key, xf_t*, xf_key_hash> xf_pool_;
+    struct change_hash {
+        std::size_t operator()(const std::pair<const xf_t*, std::uint32_t>& c) const;
+    };
+    std::unordered_map<std::pair<const xf_t*, std::uint32_t>, xf_t*, change_hash> changes_;
+    std::vector<std::string> change_font_names_;
     // What the next write puts into FONT and XF records (NumberRecords).
     std::vector<const font_t*> written_fonts_;   // defaults included
     std::vector<const xf_t*> written_xfs_;       // added formats only
