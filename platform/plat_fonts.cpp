@@ -1,14 +1,10 @@
 #include "platform/plat_fonts.h"
 
 #include <sys/mman.h>
-#include <sys/resource.h>
 
 #include <array>
 #include <map>
-#include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <tuple>
 
 #include <fontconfig/fontconfig.h>
@@ -47,58 +43,6 @@ void require_room(size_t bytes) {
     ::munmap(probe, bytes);
 }
 
-// Whether memory is bounded for this process: work running beside the
-// configuration's load could then take the room it was promised.
-bool memory_limited() {
-    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
-        struct rlimit lim;
-        if (::getrlimit(resource, &lim) != 0 || lim.rlim_cur != RLIM_INFINITY) return true;
-    }
-    return false;
-}
-
-// Fontconfig's configuration loaded on a thread of its own. Parsing it is
-// most of a short run, so it is loaded beside the work and waited for at the
-// first match; where memory is bounded it is loaded where it is needed.
-class config_loader {
-public:
-    // False where no thread could be had.
-    bool start() {
-        try {
-            thread_ = std::thread([this] { config_ = FcInitLoadConfigAndFonts(); });
-            return true;
-        } catch (const std::system_error&) {
-            return false;
-        }
-    }
-    // The configuration (null when it could not be loaded), once loaded; the caller owns it.
-    FcConfig* take() {
-        if (thread_.joinable()) thread_.join();
-        FcConfig* c = config_;
-        config_ = nullptr;
-        return c;
-    }
-    ~config_loader() {
-        if (FcConfig* c = take()) FcConfigDestroy(c);
-    }
-
-private:
-    std::thread thread_;
-    FcConfig* config_ = nullptr;
-};
-
-// A load started ahead of the next measurer (font_measurer::load_ahead).
-std::unique_ptr<config_loader>& loaded_ahead() {
-    static std::unique_ptr<config_loader> loader;
-    return loader;
-}
-
-std::unique_ptr<config_loader> start_loading() {
-    if (memory_limited()) return nullptr;
-    auto loader = std::make_unique<config_loader>();
-    return loader->start() ? std::move(loader) : nullptr;
-}
-
 }  // namespace
 
 struct font_measurer::impl {
@@ -115,16 +59,8 @@ struct font_measurer::impl {
 
     FT_Library lib = nullptr;
     // Our own fontconfig configuration, loaded with the measurer (before the
-    // work takes memory) or ahead of it, and released with it: no
-    // process-wide state is left behind.
+    // work takes memory) and released with it: no process-wide state is left behind.
     FcConfig* config = nullptr;
-    std::unique_ptr<config_loader> loader;  // the configuration, while it loads
-
-    void wait_for_config() {
-        if (!loader) return;
-        config = loader->take();
-        loader.reset();
-    }
     std::map<std::tuple<std::string, bool, bool>, face_entry*> matches;  // request -> face (null: none)
     std::map<std::pair<std::string, int>, face_entry> faces;             // (file, index) -> face
     std::map<std::tuple<std::string, bool, bool, int>, size_entry> sizes;
@@ -135,7 +71,6 @@ struct font_measurer::impl {
         auto it = matches.find(key);
         if (it != matches.end()) return it->second;
         face_entry* result = nullptr;
-        wait_for_config();
         if (config && lib) {
             require_room(match_room);
             FcPattern* pat = FcPatternCreate();
@@ -189,16 +124,10 @@ font_measurer::font_measurer() {
     require_room(config_room);
     d.reset(new impl);
     if (FT_Init_FreeType(&d->lib) != 0) d->lib = nullptr;
-    d->loader = loaded_ahead() ? std::move(loaded_ahead()) : start_loading();
-    if (!d->loader) d->config = FcInitLoadConfigAndFonts();
-}
-
-void font_measurer::load_ahead() {
-    if (!loaded_ahead()) loaded_ahead() = start_loading();
+    d->config = FcInitLoadConfigAndFonts();
 }
 
 font_measurer::~font_measurer() {
-    d->wait_for_config();
     for (auto& f : d->faces)
         if (f.second.face) FT_Done_Face(f.second.face);
     if (d->lib) FT_Done_FreeType(d->lib);

@@ -14,9 +14,6 @@ public:
 
     // std::bad_alloc when memory is too short to load fontconfig's configuration.
     font_measurer();
-    // Starts loading the configuration the next measurer takes, beside
-    // whatever the caller does until then (nothing where memory is bounded).
-    static void load_ahead();
     ~font_measurer();
     font_measurer(const font_measurer&) = delete;
     font_measurer& operator=(const font_measurer&) = delete;

@@ -23,7 +23,6 @@
 #include "XLS/xls_workbook.h"
 #include "platform/plat_abort.h"
 #include "platform/plat_files.h"
-#include "platform/plat_fonts.h"
 #include "tabrixa/ExcelOutputDev.h"
 #include "tabrixa/cells/PageWarning.h"
 
@@ -87,9 +86,6 @@ xelvio_convertor::xelvio_convertor(bool persistent) : tk_serializer(settings_key
             key_.close();
         }
     }
-    // The text widths' font configuration loads beside the core's settings
-    // and the document's opening.
-    plat::font_measurer::load_ahead();
     // The PDF core's process-wide settings live as long as the converter.
     {
         plat_memory_abort short_of_memory(memory_abort_text(out_of_memory_text()));
