@@ -298,6 +298,55 @@ std::size_t decoded_size(Stream* str, std::size_t limit) {
     return total;
 }
 
+// The most a stream can decode to: its encoded bytes times what each of its
+// filters can make of one byte at most (deflate 1032, LZW codes of 9 bits
+// and more at most 4096 bytes each, run lengths 128 of 2, a "z" 4 of 1);
+// 0 where that is not known (another filter, no length).
+std::size_t decoded_bound(const Object& dict, Stream* str) {
+    BaseStream* base = str ? str->getBaseStream() : nullptr;
+    if (!base || base->getLength() < 0) return 0;
+    long double most = static_cast<long double>(base->getLength());
+    Object filter = dict.dictLookup("Filter");
+    if (!filter.isNull() && !filter.isName() && !filter.isArray()) return 0;
+    const int n = filter.isArray() ? filter.arrayGetLength() : filter.isName() ? 1 : 0;
+    static const struct { const char* name; long double times; } growth[] = {
+        {"FlateDecode", 1032}, {"Fl", 1032}, {"LZWDecode", 3642}, {"LZW", 3642}, {"RunLengthDecode", 64},
+        {"RL", 64}, {"ASCII85Decode", 4}, {"A85", 4}, {"ASCIIHexDecode", 1}, {"AHx", 1}, {"Crypt", 1},
+    };
+    for (int i = 0; i < n; ++i) {
+        Object f = filter.isArray() ? filter.arrayGet(i) : filter.copy();
+        const auto* g = std::find_if(std::begin(growth), std::end(growth), [&f](const auto& e) { return f.isName(e.name); });
+        if (g == std::end(growth)) return 0;
+        // A few bytes more for what ends each filter's output.
+        most = most * g->times + 1024;
+    }
+    return most < static_cast<long double>(std::size_t(1) << 62) ? static_cast<std::size_t>(most) : 0;
+}
+
+// Whether the page's content streams so far and this one decode to more than
+// the notes allow. A stream that fits on its bound is decoded only when a
+// later one does not: the streams are then counted in their order, as if each
+// had been decoded when it came.
+bool decodes_too_much(const Object& dict, const Object& stream, pdf_page_notes* notes) {
+    const std::size_t max = notes->max_stream_bytes;
+    const std::size_t bound = decoded_bound(dict, stream.getStream());
+    if (bound > 0 && notes->decoded <= max && notes->unmeasured_bound <= max - notes->decoded &&
+        bound <= max - notes->decoded - notes->unmeasured_bound) {
+        notes->unmeasured.push_back(stream.copy());
+        notes->unmeasured_bound += bound;
+        return false;
+    }
+    auto count = [notes, max](Stream* str) {
+        const std::size_t left = max - std::min(max, notes->decoded);
+        notes->decoded += decoded_size(str, left);
+    };
+    for (Object& earlier : notes->unmeasured) count(earlier.getStream());
+    notes->unmeasured.clear();
+    notes->unmeasured_bound = 0;
+    count(stream.getStream());
+    return notes->decoded > max;
+}
+
 // A content stream, form or pattern the core must not play is replaced at
 // `ref` by an empty stream of the same kind, so that the rest of the page
 // still plays, and the notes say why.
@@ -309,8 +358,7 @@ void leave_out_unplayable(XRef* xref, const Object& ref, const Object& stream, p
     std::string why;
     if (const char* codec = image_codec(dictObj))
         why = std::string("is damaged: part of its content is encoded as an image (") + codec + ")";
-    else if (const std::size_t left = notes->max_stream_bytes - std::min(notes->max_stream_bytes, notes->decoded);
-             (notes->decoded += decoded_size(stream.getStream(), left)) > notes->max_stream_bytes)
+    else if (decodes_too_much(dictObj, stream, notes))
         why = "is too complex: its content decodes to more than " + std::to_string(notes->max_stream_bytes >> 20) +
               " MB";
     if (why.empty()) return;

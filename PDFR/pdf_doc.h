@@ -53,6 +53,11 @@ struct pdf_page_notes {
     // to, together (the check itself decodes them), and what they did so far.
     std::size_t max_stream_bytes = std::size_t(1) << 30;
     std::size_t decoded = 0;
+    // Streams that fit on the most their filters could make of their bytes,
+    // not decoded yet, and that most together: they are decoded (and counted)
+    // only when a later one does not fit beside them.
+    std::vector<Object> unmeasured;
+    std::size_t unmeasured_bound = 0;
     // Why pieces of the page's content were left out, each worded to follow
     // "Page N " ("is damaged: part of its content is encoded as an image (JBIG2Decode)").
     std::vector<std::string> left_out;

@@ -206,33 +206,58 @@ const font_t* font_variant(CGlobalRecords& globals, const xf_t& xf, const std::s
 }
 }  // namespace
 
-template <class Edit>
-xf_t* cell_t::change_xf(Edit edit)
+namespace {
+// The codes of the edits a cell's format goes through (the argument in the low 24 bits).
+enum change_op : std::uint32_t {
+    change_border = 1, change_halign, change_valign, change_wrap, change_font_height, change_font_name
+};
+
+// The code of an edit whose argument is in range; an edit out of range is
+// made (and reported) every time.
+std::uint32_t change_code(change_op op, int arg, int count)
 {
+    return arg >= 0 && arg < count ? (std::uint32_t{op} << 24) | static_cast<std::uint32_t>(arg)
+                                   : CGlobalRecords::no_change_code;
+}
+}  // namespace
+
+template <class Edit>
+xf_t* cell_t::change_xf(std::uint32_t change, Edit edit)
+{
+    const xf_t* from = xf_;
+    if (xf_t* known = globals_.ChangedXF(from, change))
+        return xf_ = known;
     xf_value_t v = copy_for_cell(*xf_);
     edit(v);
     xf_ = globals_.findXF(v);
+    globals_.NoteChangedXF(from, change, xf_);
     return xf_;
 }
 
 xf_t* cell_t::set_border(int side, int style)
 {
-    return change_xf([&](xf_value_t& v) { xf_t::SetBorderStyle(v, side, style); });
+    const bool valid = side >= 0 && side < num_borders && style >= 0 && style < num_border_styles;
+    const std::uint32_t change = valid ? change_code(change_border, side * num_border_styles + style,
+                                                     num_borders * num_border_styles)
+                                       : CGlobalRecords::no_change_code;
+    return change_xf(change, [&](xf_value_t& v) { xf_t::SetBorderStyle(v, side, style); });
 }
 
 xf_t* cell_t::set_halign(int option)
 {
-    return change_xf([&](xf_value_t& v) { xf_t::SetHAlign(v, option); });
+    return change_xf(change_code(change_halign, option, count_of(halign_values)),
+                     [&](xf_value_t& v) { xf_t::SetHAlign(v, option); });
 }
 
 xf_t* cell_t::set_valign(int option)
 {
-    return change_xf([&](xf_value_t& v) { xf_t::SetVAlign(v, option); });
+    return change_xf(change_code(change_valign, option, count_of(valign_values)),
+                     [&](xf_value_t& v) { xf_t::SetVAlign(v, option); });
 }
 
 xf_t* cell_t::set_wrap(bool wrap)
 {
-    return change_xf([&](xf_value_t& v) { xf_t::SetWrap(v, wrap); });
+    return change_xf(change_code(change_wrap, wrap ? 1 : 0, 2), [&](xf_value_t& v) { xf_t::SetWrap(v, wrap); });
 }
 
 xf_t* cell_t::set_font_height(int height)
@@ -241,14 +266,18 @@ xf_t* cell_t::set_font_height(int height)
         height = min_font_height;
     if (height > max_font_height)
         height = max_font_height;
-    const font_t* f = font_variant(globals_, *xf_, nullptr, height);
-    return change_xf([f](xf_value_t& v) { xf_t::SetFont(v, f); });
+    return change_xf(change_code(change_font_height, height, max_font_height + 1), [&](xf_value_t& v) {
+        xf_t::SetFont(v, font_variant(globals_, *xf_, nullptr, height));
+    });
 }
 
 xf_t* cell_t::set_font_name(const std::string& name)
 {
-    const font_t* f = font_variant(globals_, *xf_, &name, -1);
-    return change_xf([f](xf_value_t& v) { xf_t::SetFont(v, f); });
+    const std::uint32_t n = globals_.FontNameCode(name);
+    const std::uint32_t change = n == CGlobalRecords::no_change_code
+                                     ? n
+                                     : change_code(change_font_name, static_cast<int>(n), 1 << 24);
+    return change_xf(change, [&](xf_value_t& v) { xf_t::SetFont(v, font_variant(globals_, *xf_, &name, -1)); });
 }
 
 label_t::label_t(CGlobalRecords& globals, std::uint32_t row, std::uint32_t col, const std::u16string& text,

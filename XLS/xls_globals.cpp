@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <tuple>
 #include <unordered_set>
 
@@ -25,26 +27,6 @@ const std::uint32_t palette_colours[56] = {
 
 // Built-in styles: XF index and style id.
 const std::uint16_t style_entries[6][2] = {{16, 3}, {17, 6}, {18, 4}, {19, 7}, {0, 0}, {20, 5}};
-
-void put(std::string& key, std::uint32_t v)
-{
-    key.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
-std::string xf_key(const xf_value_t& v)
-{
-    std::string key;
-    key.reserve(40);
-    const void* font = v.font;
-    key.append(reinterpret_cast<const char*>(&font), sizeof font);
-    put(key, v.format);
-    const std::uint8_t bytes[] = {v.halign, v.valign, v.indent, v.rotation, v.fill, v.pattern_colour,
-                                  v.pattern_bg, static_cast<std::uint8_t>(v.flags & 0x1F), v.used};
-    key.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
-    key.append(reinterpret_cast<const char*>(v.border_style), sizeof v.border_style);
-    key.append(reinterpret_cast<const char*>(v.border_colour), sizeof v.border_colour);
-    return key;
-}
 
 void encode_xf(CRecord& r, const xf_t& xf)
 {
@@ -129,15 +111,49 @@ xf_t* CGlobalRecords::MakeDefaultXF(int i)
 }
 
 // Every field but the index: fonts with equal keys are the same font.
-std::string CGlobalRecords::FontKey(const font_t& f)
+CGlobalRecords::font_key CGlobalRecords::FontKey(const font_t& f)
 {
-    std::string key = f.name_;
-    key.push_back('\0');
-    for (std::uint32_t v : {f.height_, f.boldness_, f.script_, f.attributes_, f.colour_})
-        put(key, v);
-    for (std::uint32_t v : {f.underline_, f.family_, f.charset_})
-        put(key, v);
+    font_key key;
+    key.name = f.name_;
+    key.words = std::uint64_t{f.height_} | std::uint64_t{f.boldness_} << 16 | std::uint64_t{f.script_} << 32 |
+                std::uint64_t{f.attributes_} << 48;
+    key.rest = std::uint64_t{f.colour_} | std::uint64_t{f.underline_} << 16 | std::uint64_t{f.family_} << 24 |
+               std::uint64_t{f.charset_} << 32;
     return key;
+}
+
+std::size_t CGlobalRecords::font_key_hash::operator()(const font_key& k) const
+{
+    std::size_t h = std::hash<std::string>()(k.name);
+    for (std::uint64_t v : {k.words, k.rest})
+        h = (h ^ std::hash<std::uint64_t>()(v)) * 0x100000001B3ull;
+    return h;
+}
+
+// Every value an XF record writes; the flags without those that every
+// added format gets anyway.
+CGlobalRecords::xf_key CGlobalRecords::XFKey(const xf_value_t& v)
+{
+    xf_key key{};
+    char* at = key.data();
+    auto add = [&at](const void* p, std::size_t n) {
+        std::memcpy(at, p, n);
+        at += n;
+    };
+    const void* font = v.font;
+    add(&font, sizeof font);
+    add(&v.format, sizeof v.format);
+    const std::uint8_t bytes[] = {v.halign, v.valign, v.indent, v.rotation, v.fill, v.pattern_colour,
+                                  v.pattern_bg, static_cast<std::uint8_t>(v.flags & 0x1F), v.used};
+    add(bytes, sizeof bytes);
+    add(v.border_style, sizeof v.border_style);
+    add(v.border_colour, sizeof v.border_colour);
+    return key;
+}
+
+std::size_t CGlobalRecords::xf_key_hash::operator()(const xf_key& k) const
+{
+    return std::hash<std::string_view>()(std::string_view(k.data(), k.size()));
 }
 
 const font_t* CGlobalRecords::FindFont(const std::string& name, std::uint16_t height, std::uint16_t boldness,
@@ -160,7 +176,7 @@ const font_t* CGlobalRecords::FindFont(const std::string& name, std::uint16_t he
         for (auto& f : fonts_)
             font_pool_.emplace(FontKey(*f), f.get());
     }
-    std::string key = FontKey(wanted);
+    font_key key = FontKey(wanted);
     auto it = font_pool_.find(key);
     if (it != font_pool_.end())
         return it->second;
@@ -175,7 +191,7 @@ const font_t* CGlobalRecords::FindFont(const std::string& name, std::uint16_t he
 xf_t* CGlobalRecords::findXF(const xf_value_t& value)
 {
     tk_log::write(1, "CGlobalRecords::findXF");
-    std::string key = xf_key(value);
+    const xf_key key = XFKey(value);
     auto it = xf_pool_.find(key);
     if (it != xf_pool_.end()) {
         tk_log::write(1, "findXF - the match is found");
@@ -187,8 +203,40 @@ xf_t* CGlobalRecords::findXF(const xf_value_t& value)
     std::unique_ptr<xf_t> xf(new xf_t(v, static_cast<std::uint16_t>(XFCount())));
     xf_t* raw = xf.get();
     added_xfs_.push_back(std::move(xf));
-    xf_pool_.emplace(std::move(key), raw);
+    xf_pool_.emplace(key, raw);
     return raw;
+}
+
+std::size_t CGlobalRecords::change_hash::operator()(const std::pair<const xf_t*, std::uint32_t>& c) const
+{
+    return std::hash<const void*>()(c.first) ^ (std::hash<std::uint32_t>()(c.second) * 0x9E3779B97F4A7C15ull);
+}
+
+xf_t* CGlobalRecords::ChangedXF(const xf_t* from, std::uint32_t change) const
+{
+    if (change == no_change_code)
+        return nullptr;
+    auto it = changes_.find({from, change});
+    return it != changes_.end() ? it->second : nullptr;
+}
+
+void CGlobalRecords::NoteChangedXF(const xf_t* from, std::uint32_t change, xf_t* to)
+{
+    if (change != no_change_code)
+        changes_.emplace(std::make_pair(from, change), to);
+}
+
+std::uint32_t CGlobalRecords::FontNameCode(const std::string& name)
+{
+    // Cells name a handful of faces.
+    constexpr std::size_t most = 64;
+    auto it = std::find(change_font_names_.begin(), change_font_names_.end(), name);
+    if (it != change_font_names_.end())
+        return static_cast<std::uint32_t>(it - change_font_names_.begin());
+    if (change_font_names_.size() >= most)
+        return no_change_code;
+    change_font_names_.push_back(name);
+    return static_cast<std::uint32_t>(change_font_names_.size() - 1);
 }
 
 std::uint64_t CGlobalRecords::AddLongLabel(const label_t* label)

@@ -3,6 +3,7 @@
 // globals part of the "Workbook" stream.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,16 @@ public:
     // The added XF with these values, made when new.
     xf_t* findXF(const xf_value_t& value);
 
+    // What a change made of a format before, or null: a written cell's format
+    // goes through several changes, mostly the ones its neighbour's went
+    // through, and formats never change their values. `change` is an edit's
+    // code with its argument in the low 24 bits.
+    xf_t* ChangedXF(const xf_t* from, std::uint32_t change) const;
+    void NoteChangedXF(const xf_t* from, std::uint32_t change, xf_t* to);
+    // A font name's number for change codes (no_change_code for too many names).
+    std::uint32_t FontNameCode(const std::string& name);
+    static constexpr std::uint32_t no_change_code = 0xFFFFFFFFu;
+
     // Fonts and formats made so far, used or not.
     std::size_t FontCount() const { return fonts_.size(); }
     std::size_t XFCount() const { return default_xfs_.size() + added_xfs_.size(); }
@@ -74,14 +85,36 @@ private:
     const font_t& NearestFont(const font_t& font) const;
     const xf_t& NearestXF(const xf_t& xf) const;
 
-    std::vector<std::unique_ptr<font_t>> fonts_;   // defaults (0, 1, 2, 3, 5), then added
-    static std::string FontKey(const font_t& font);
+    // Pool keys: every value that tells two fonts (formats) apart, packed
+    // into fixed fields, so that a lookup (several per written cell) builds
+    // no string on the heap.
+    struct font_key {
+        std::string name;
+        std::uint64_t words;  // height, boldness, script, attributes
+        std::uint64_t rest;   // colour, underline, family, charset
+        bool operator==(const font_key& o) const { return words == o.words && rest == o.rest && name == o.name; }
+    };
+    struct font_key_hash {
+        std::size_t operator()(const font_key& k) const;
+    };
+    using xf_key = std::array<char, 32>;
+    struct xf_key_hash {
+        std::size_t operator()(const xf_key& k) const;
+    };
+    static font_key FontKey(const font_t& font);
+    static xf_key XFKey(const xf_value_t& value);
 
-    std::unordered_map<std::string, font_t*> font_pool_;
+    std::vector<std::unique_ptr<font_t>> fonts_;   // defaults (0, 1, 2, 3, 5), then added
+    std::unordered_map<font_key, font_t*, font_key_hash> font_pool_;
     std::uint16_t next_font_index_ = 6;
     std::vector<std::unique_ptr<xf_t>> default_xfs_;
     std::vector<std::unique_ptr<xf_t>> added_xfs_;
-    std::unordered_map<std::string, xf_t*> xf_pool_;
+    std::unordered_map<xf_key, xf_t*, xf_key_hash> xf_pool_;
+    struct change_hash {
+        std::size_t operator()(const std::pair<const xf_t*, std::uint32_t>& c) const;
+    };
+    std::unordered_map<std::pair<const xf_t*, std::uint32_t>, xf_t*, change_hash> changes_;
+    std::vector<std::string> change_font_names_;
     // What the next write puts into FONT and XF records (NumberRecords).
     std::vector<const font_t*> written_fonts_;   // defaults included
     std::vector<const xf_t*> written_xfs_;       // added formats only

@@ -160,9 +160,11 @@ protected:
 
 private:
     // Applies the edit to the cell's own copy of its format and takes the
-    // workbook's format of the result.
+    // workbook's format of the result. `change` names the edit and its
+    // argument (CGlobalRecords::ChangedXF), or is no_change_code where it
+    // must be made each time.
     template <class Edit>
-    xf_t* change_xf(Edit edit);
+    xf_t* change_xf(std::uint32_t change, Edit edit);
 
     xf_t* xf_;
     std::uint32_t row_;

@@ -58,9 +58,11 @@ struct font_measurer::impl {
     };
 
     FT_Library lib = nullptr;
-    // Our own fontconfig configuration, loaded with the measurer (before the
-    // work takes memory) and released with it: no process-wide state is left behind.
+    // Our own fontconfig configuration, loaded at the first match (parsing it
+    // is most of a short run, and a run may measure nothing) and released with
+    // the measurer: no process-wide state is left behind.
     FcConfig* config = nullptr;
+    bool config_loaded = false;
     std::map<std::tuple<std::string, bool, bool>, face_entry*> matches;  // request -> face (null: none)
     std::map<std::pair<std::string, int>, face_entry> faces;             // (file, index) -> face
     std::map<std::tuple<std::string, bool, bool, int>, size_entry> sizes;
@@ -71,6 +73,11 @@ struct font_measurer::impl {
         auto it = matches.find(key);
         if (it != matches.end()) return it->second;
         face_entry* result = nullptr;
+        if (!config_loaded && lib) {
+            require_room(config_room);
+            config = FcInitLoadConfigAndFonts();
+            config_loaded = true;
+        }
         if (config && lib) {
             require_room(match_room);
             FcPattern* pat = FcPatternCreate();
@@ -121,10 +128,8 @@ struct font_measurer::impl {
 };
 
 font_measurer::font_measurer() {
-    require_room(config_room);
     d.reset(new impl);
     if (FT_Init_FreeType(&d->lib) != 0) d->lib = nullptr;
-    d->config = FcInitLoadConfigAndFonts();
 }
 
 font_measurer::~font_measurer() {

@@ -12,7 +12,6 @@ class font_measurer {
 public:
     static constexpr int pixels_per_inch = 96;
 
-    // std::bad_alloc when memory is too short to load fontconfig's configuration.
     font_measurer();
     ~font_measurer();
     font_measurer(const font_measurer&) = delete;
@@ -20,7 +19,8 @@ public:
 
     // Selects the face closest to (family, bold, italic) at an em height of
     // pixel_height pixels. False when no font file could be opened;
-    // std::bad_alloc when memory is too short to ask fontconfig.
+    // std::bad_alloc when memory is too short to load fontconfig's
+    // configuration (at the first selection) or to ask it.
     bool select(const std::string& family, bool bold, bool italic, int pixel_height);
     // Width in pixels of bytes in the Windows-1252 code page, in the selected
     // font; 0 without a selection.

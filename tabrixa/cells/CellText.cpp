@@ -333,7 +333,10 @@ double digitWidthPoints(const std::string& fontName, int heightTwips) {
     };
     double em = 0.556;
     for (const auto& d : digits)
-        if (fontName == d.name) em = d.em;
+        if (fontName == d.name) {
+            em = d.em;
+            break;
+        }
     const double size = heightTwips > 0 ? heightTwips / 20.0 : 10.0;
     return em * size;
 }
@@ -345,6 +348,23 @@ unsigned columnWidthUnits(double points, double digitPoints) {
     return units > xls_core::max_colwidth ? xls_core::max_colwidth : static_cast<unsigned>(units);
 }
 
+namespace {
+// The length of a value as "%.10g" prints it; 0 for one that is not finite.
+size_t generalLength(double value) {
+    if (!std::isfinite(value)) return 0;
+    // Most figures are whole and short: "%.10g" prints their digits alone.
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1 && magnitude < 1e10 && value == std::trunc(value)) {
+        size_t n = value < 0 ? 2 : 1;
+        for (double power = 10; power <= magnitude; power *= 10) ++n;
+        return n;
+    }
+    char shown[40];
+    return static_cast<size_t>(std::to_chars(shown, shown + sizeof shown, value, std::chars_format::general, 10).ptr -
+                               shown);
+}
+}  // namespace
+
 unsigned figureWidthUnits(const std::wstring& text, double value, const std::string& fontName, int heightTwips,
                           double digitPoints) {
     // Every character as wide as a digit (signs and points are narrower);
@@ -353,9 +373,8 @@ unsigned figureWidthUnits(const std::wstring& text, double value, const std::str
     size_t chars = text.size();
     // Readers show a number's value in their general form, which may be
     // longer than the page's ("1e5" shows as 100000).
-    char shown[40];
-    const int n = std::isfinite(value) ? std::snprintf(shown, sizeof shown, "%.10g", value) : 0;
-    if (n > 0 && static_cast<size_t>(n) > chars) chars = static_cast<size_t>(n);
+    const size_t n = generalLength(value);
+    if (n > chars) chars = n;
     return columnWidthUnits(static_cast<double>(chars) * digitWidthPoints(fontName, heightTwips) + cellMargins,
                             digitPoints);
 }

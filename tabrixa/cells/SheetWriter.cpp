@@ -68,8 +68,10 @@ void widenForFigures(xls_core::worksheet& sheet, const PageCells& cells, const s
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> merged;
     for (const auto& m : sheet.Merges())
         if (m.last_col > m.first_col) merged[{m.first_row, m.first_col}] = m.last_col;
-    // The figures to show whole, with the text the page gives them.
-    std::map<std::pair<std::uint32_t, std::uint32_t>, std::wstring> figures(cells.numberTexts);
+    // The figures to show whole, with the text the page gives them: the
+    // numbers' texts, and figures written as text, which take the place of a
+    // number's text at the same cell.
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::wstring> asText;
     for (const auto& place : cells.figureTexts) {
         const auto it = merged.find(place);
         const std::uint32_t next = (it != merged.end() ? it->second : place.second) + 1;
@@ -77,8 +79,23 @@ void widenForFigures(xls_core::worksheet& sheet, const PageCells& cells, const s
         const xls_core::cell_t* after = next < xls_core::max_cols ? sheet.GetCell(place.first, next) : nullptr;
         const auto* afterLabel = dynamic_cast<const xls_core::label_t*>(after);
         if (!label || !after || (afterLabel && afterLabel->GetText().empty())) continue;
-        figures[place] = std::wstring(label->GetText().begin(), label->GetText().end());
+        asText[place] = std::wstring(label->GetText().begin(), label->GetText().end());
     }
+    // Both in the order of their places, without copying the numbers' texts.
+    auto forEachFigure = [&](auto&& visit) {
+        auto n = cells.numberTexts.begin();
+        auto t = asText.begin();
+        while (n != cells.numberTexts.end() || t != asText.end()) {
+            if (t == asText.end() || (n != cells.numberTexts.end() && n->first < t->first)) {
+                visit(n->first, n->second);
+                ++n;
+                continue;
+            }
+            if (n != cells.numberTexts.end() && n->first == t->first) ++n;
+            visit(t->first, t->second);
+            ++t;
+        }
+    };
     std::vector<unsigned> wanted(widths);
     auto unitsOf = [&](std::uint32_t row, std::uint32_t col, const std::wstring& text) -> unsigned {
         const xls_core::cell_t* cell = sheet.GetCell(row, col);
@@ -88,20 +105,20 @@ void widenForFigures(xls_core::worksheet& sheet, const PageCells& cells, const s
         return figureWidthUnits(text, number ? number->GetValue() : NAN, font->GetName(), font->GetHeight(),
                                 defaultDigit);
     };
-    for (const auto& [place, text] : figures) {
+    forEachFigure([&](const std::pair<std::uint32_t, std::uint32_t>& place, const std::wstring& text) {
         const auto [row, col] = place;
-        if (col >= wanted.size() || merged.count(place)) continue;
+        if (col >= wanted.size() || merged.count(place)) return;
         wanted[col] = std::max(wanted[col], unitsOf(row, col, text));
-    }
-    for (const auto& [place, text] : figures) {
+    });
+    forEachFigure([&](const std::pair<std::uint32_t, std::uint32_t>& place, const std::wstring& text) {
         const auto it = merged.find(place);
-        if (it == merged.end() || place.second >= wanted.size()) continue;
+        if (it == merged.end() || place.second >= wanted.size()) return;
         const std::uint32_t last = std::min<std::uint32_t>(it->second, static_cast<std::uint32_t>(wanted.size() - 1));
         unsigned have = 0;
         for (std::uint32_t c = place.second; c <= last; ++c) have += wanted[c];
         const unsigned units = unitsOf(place.first, place.second, text);
         if (units > have) wanted[last] += units - have;
-    }
+    });
     for (size_t i = 0; i < wanted.size(); ++i) {
         if (wanted[i] == widths[i]) continue;
         tk_log::write(1, ">>sh->colwidth(%d,%u) for a figure", static_cast<int>(i), wanted[i]);

@@ -14,11 +14,22 @@
 
 namespace tbx {
 
+double TextWord::spaceRatio() const {
+    // A size that cannot be divided by, or a face that cannot be opened,
+    // keeps the class's ratio.
+    if (!winFontName.empty() && std::isfinite(fontSize) && fontSize > 0) {
+        pdf_width_getter& wg = tk_singleton<pdf_width_getter>::instance();
+        wg.set_font(winFontName, static_cast<float>(fontSize), bold, italic);
+        if (wg.has_font()) return wg.get_width(" ") * 72.0 / fontSize;
+    }
+    return classSpaceRatio;
+}
+
 TextWord::TextWord(int rotation, double baseLine, double size) : rot(rotation), base(baseLine), fontSize(size) {
     const FontClass& fc = noFontClass();
     fontClass = fc.fontClass;
     winFontName = fc.winFontName;
-    spaceRatio = fc.spaceRatio;
+    classSpaceRatio = fc.spaceRatio;
 }
 
 TextWord::TextWord(GfxState* state, int rotation, double x, double y, int pos, TextFontRef* fontRef, double size)
@@ -37,18 +48,10 @@ TextWord::TextWord(GfxState* state, int rotation, double x, double y, int pos, T
     const FontClass& fc = fontRef ? fontRef->fontClass() : noFontClass();
     fontClass = fc.fontClass;
     winFontName = fc.winFontName;
-    spaceRatio = fc.spaceRatio;
+    classSpaceRatio = fc.spaceRatio;
     bold = fc.bold;
     italic = fc.italic;
     symbolFace = fc.symbolFace;
-
-    // The width of a blank in the word's screen font. A size that cannot be
-    // divided by, or a face that cannot be opened, keeps the class's ratio.
-    if (!winFontName.empty() && std::isfinite(fontSize) && fontSize > 0) {
-        pdf_width_getter& wg = tk_singleton<pdf_width_getter>::instance();
-        wg.set_font(winFontName, static_cast<float>(fontSize), bold, italic);
-        if (wg.has_font()) spaceRatio = wg.get_width(" ") * 72.0 / fontSize;
-    }
 
     double ascent, descent;
     if (verticalWriting()) {

@@ -79,7 +79,10 @@ public:
     int charPos = 0, charLen = 0;
     TextFontRef* font = nullptr;
     double fontSize = 0;
-    double spaceRatio = 0;
+    // The width of a blank in the word's screen font, in ems, measured when
+    // asked (the screen fonts' configuration loads only then).
+    double spaceRatio() const;
+    double classSpaceRatio = 0;  // the font class's blank, in ems
     bool spaceAfter = false;
     TextWord* next = nullptr;
     bool bold = false, italic = false;

@@ -400,3 +400,31 @@ TEST_F(DocOpen, ResourcesThePagesShareAreJudgedOnceAndAFontThatLoopsStillRefuses
     EXPECT_FALSE(pdf_page_readable(*d, 2, &sound));
     EXPECT_TRUE(pdf_page_readable(*d, 1, &sound));
 }
+
+TEST_F(DocOpen, StreamsThatFitOnTheirBoundAloneStillCountWithTheNext) {
+    // Run lengths of 128 blanks: each of the page's first two streams decodes
+    // to 640 KB from 10 KB, the third to a few bytes.
+    std::string blanks;
+    for (int i = 0; i < 5120; ++i) blanks += "\x81 ";
+    auto stream = [](const std::string& dict, const std::string& data) {
+        return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    const std::string doc = mini_pdf::assemble(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [4 0 R 5 0 R 6 0 R 4 0 R] >>",
+         stream("/Filter /RunLengthDecode", blanks + "\x80"), stream("/Filter [/RunLengthDecode]", blanks + "\x80"),
+         stream("", "0 0 m")},
+        1);
+    std::ofstream(path("runs.pdf"), std::ios::binary) << doc;
+    for (std::size_t limit : {std::size_t(1) << 20, std::size_t(3) << 19, std::size_t(2) << 20}) {
+        auto d = pdf_open_document_checked(path("runs.pdf"), std::nullopt, std::nullopt);
+        pdf_page_notes notes;
+        notes.max_stream_bytes = limit;
+        EXPECT_TRUE(pdf_page_readable(*d, 1, nullptr, &notes));
+        // 1 MB: the second stream is one too many, and so is all after it;
+        // 1.5 MB: the first stream again (listed twice); 2 MB: all of it.
+        const std::size_t left_out = limit == (1u << 20) ? 3 : limit == (3u << 19) ? 1 : 0;
+        EXPECT_EQ(notes.left_out.size(), left_out) << limit;
+        for (const std::string& why : notes.left_out) EXPECT_EQ(why.rfind("is too complex", 0), 0u) << why;
+    }
+}

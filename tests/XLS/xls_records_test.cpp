@@ -641,6 +641,39 @@ TEST(XlsFormats, OutOfRangeOptionsRaiseTheAssertion)
     EXPECT_EQ(xls_assertion_text(nullptr, nullptr, 7, nullptr), "Assertion failed: ??? at line 7 in [unidentified source file]");
 }
 
+TEST(XlsFormats, RememberedChangesGiveTheFormatsOfTheirStart)
+{
+    workbook wb;
+    worksheet* sh = wb.sheet("S");
+    // One chain of changes from the default, from another face and from another size and border.
+    auto chain = [&](cell_t* c) {
+        c->set_halign(1);
+        c->set_font_height(180);
+        c->set_font_name("Arial");
+        c->set_border(0, 1);
+        return c->set_border(3, 1);
+    };
+    xf_t* plain = chain(sh->label(0, 0, u"a"));
+    EXPECT_EQ(chain(sh->label(0, 1, u"b")), plain);
+    cell_t* courier = sh->label(1, 0, u"c");
+    courier->set_font_name("Courier New");
+    xf_t* fromCourier = chain(courier);
+    cell_t* large = sh->label(1, 1, u"d");
+    large->set_font_height(400);
+    large->set_border(2, 2);
+    xf_t* fromLarge = chain(large);
+    EXPECT_EQ(fromCourier, plain);  // another way to the same values: the same format
+    EXPECT_NE(fromLarge, plain);
+    EXPECT_EQ(fromLarge->Value().border_style[2], 2);
+    EXPECT_EQ(plain->GetFont()->GetName(), "Arial");
+    EXPECT_EQ(plain->GetFont()->GetHeight(), 180);
+    EXPECT_EQ(plain->Value().border_style[0], 1);
+    EXPECT_EQ(plain->Value().border_style[3], 1);
+    // A change out of range is reported each time it is asked for.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_THROW(sh->label(2, i, u"e")->set_border(0, 8), xls_assertion);
+}
+
 TEST(XlsFonts, FontsArePooledByValueAndReachTheirRecords)
 {
     workbook wb;

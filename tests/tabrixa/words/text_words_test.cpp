@@ -210,8 +210,8 @@ TEST_F(WordsTest, WordsWithoutFontTakeTheArialClassAndColour) {
     EXPECT_DOUBLE_EQ(w->yMin, 92.0 - 9.5);
     EXPECT_DOUBLE_EQ(w->yMax, 92.0 + 3.5);
     if (wg.has_font()) {
-        EXPECT_GT(w->spaceRatio, 0.15);  // a blank of a sans face: about a quarter em
-        EXPECT_LT(w->spaceRatio, 0.45);
+        EXPECT_GT(w->spaceRatio(), 0.15);  // a blank of a sans face: about a quarter em
+        EXPECT_LT(w->spaceRatio(), 0.45);
     }
 }
 
