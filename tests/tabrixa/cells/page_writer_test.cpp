@@ -59,6 +59,23 @@ tbx::PageGrid gridOf(const std::vector<double>& bounds) {
     return g;
 }
 
+// The page's regions written into a sheet "S" over the grid they make.
+struct RegionSheet {
+    RegionSheet(const tbx::PageRegions& regions, const tbx::PageTables& tables)
+        : grid(gridFor(regions)), writer(pageWriter, *ws, grid, tables) {}
+    static tbx::PageGrid gridFor(const tbx::PageRegions& regions) {
+        tbx::PageGrid g;
+        g.build(regions);
+        return g;
+    }
+    xls_core::workbook wb;
+    xls_core::worksheet* ws = wb.sheet("S");
+    tbx::TextPage page;
+    tbx::PageGrid grid;
+    tbx::SheetWriter pageWriter{page};
+    tbx::RegionWriter writer;
+};
+
 }  // namespace
 
 // A page, a workbook with one sheet "S" and a block to put lines into.
@@ -253,13 +270,10 @@ TEST(TableRegions, CellsNumbersBordersAndEmptyRows) {
     for (const tbx::TextLine* l : regions.lines) taken += l->cellCode < 0;
     EXPECT_EQ(taken, 3);
 
-    xls_core::workbook wb;
-    xls_core::worksheet* ws = wb.sheet("S");
-    tbx::TextPage page;
-    tbx::PageGrid grid;
-    grid.build(regions);
-    tbx::SheetWriter pageWriter(page);
-    tbx::RegionWriter writer(pageWriter, *ws, grid, tables);
+    RegionSheet out(regions, tables);
+    xls_core::worksheet* ws = out.ws;
+    tbx::PageGrid& grid = out.grid;
+    tbx::RegionWriter& writer = out.writer;
     // The last row of the table holds no text but is drawn: it counts.
     EXPECT_EQ(writer.dumpRegion(table, 0), 3);
     EXPECT_EQ(textAt(ws, 0, 0), "Item");
@@ -294,13 +308,9 @@ TEST(TableRegions, ThickLinesGiveTheHeaviestBorder) {
     tbx::PageRegions regions;
     regions.build(blocks.data(), 1, tables);
     ASSERT_EQ(regions.regions.size(), 1u);
-    xls_core::workbook wb;
-    xls_core::worksheet* ws = wb.sheet("S");
-    tbx::TextPage page;
-    tbx::PageGrid grid;
-    grid.build(regions);
-    tbx::SheetWriter pageWriter(page);
-    tbx::RegionWriter writer(pageWriter, *ws, grid, tables);
+    RegionSheet out(regions, tables);
+    xls_core::worksheet* ws = out.ws;
+    tbx::RegionWriter& writer = out.writer;
     EXPECT_EQ(writer.dumpRegion(*regions.regions[0], 0), 3);
     EXPECT_EQ(ws->GetCell(0, 0)->GetXF()->Value().border_style[0], 3);
     EXPECT_EQ(textAt(ws, 2, 0), "Two words");
